@@ -1,0 +1,48 @@
+# The two commands of the README: `make run` and `make test`. Both install what is
+# missing first (scripts/install-deps), then build the web UI and the native program.
+
+NPROC   := $(shell nproc 2>/dev/null || echo 2)
+BUILD   := build
+ASAN    := build-asan
+CMAKE_FLAGS ?=
+
+.PHONY: run test deps ui native asan test-native test-asan test-ui bench clean
+
+run: native
+	./$(BUILD)/src/quorvanel
+
+test: native asan
+	$(MAKE) --no-print-directory test-native test-asan test-ui
+
+deps:
+	scripts/install-deps
+
+ui: deps
+	cd ui && npm run --silent build
+
+native: ui
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(NPROC)
+
+# The code that does not link GTK or WebKit, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, built by clang so the libFuzzer targets build too.
+asan: ui
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQV_SANITIZE=ON -DQV_DESKTOP=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j $(NPROC)
+
+test-native:
+	ctest --test-dir $(BUILD) -j $(NPROC) --output-on-failure
+
+test-asan:
+	ctest --test-dir $(ASAN) -j $(NPROC) --output-on-failure
+
+test-ui:
+	cd ui && npx vitest run
+
+bench: native
+	cmake --build $(BUILD) --target benchmarks -j $(NPROC)
+	bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) dist

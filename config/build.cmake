@@ -1,0 +1,3 @@
+# Build settings of the compiled-in configuration: the built web UI, relative to the
+# native sources in src/. Its files become the embedded asset table.
+set(QV_FRONTEND_DIST "../dist")
