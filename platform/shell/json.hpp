@@ -1,0 +1,28 @@
+// JSON as the shell carries it: call arguments arrive as a document, answers leave as
+// JSON text. Text that crosses the bridge never fails a call because of one broken
+// character: escaped lone surrogates are read as U+FFFD and invalid UTF-8 is written
+// with U+FFFD in its place.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+
+namespace qv::shell {
+
+using Json = nlohmann::json;
+
+// Parses one message from the page. An escaped lone surrogate ("\ud800" not followed
+// by a low surrogate, or a low one on its own) becomes U+FFFD instead of an error.
+Result<Json> parse_message(std::string_view text);
+
+// Compact JSON text of a value; invalid UTF-8 in strings is written as U+FFFD.
+std::string to_json_text(const Json& value);
+
+// A text as a JSON string literal (quotes included), invalid UTF-8 replaced.
+std::string json_string(std::string_view text);
+
+}  // namespace qv::shell

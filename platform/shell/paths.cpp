@@ -1,0 +1,37 @@
+// Per-user folders from the environment, as a desktop session defines them.
+#include "platform/shell/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace qv::shell {
+
+Result<std::filesystem::path> home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir) {
+    return std::filesystem::path(found->pw_dir);
+  }
+  return fail("Cannot find home directory");
+}
+
+Result<ShellPaths> default_paths(std::string_view identifier) {
+  auto home = home_dir();
+  if (!home) return fail(home.error());
+  std::filesystem::path data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+    data = xdg;
+  } else {
+    data = *home / ".local" / "share";
+  }
+  return ShellPaths{data / std::string(identifier), *home};
+}
+
+}  // namespace qv::shell
