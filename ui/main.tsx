@@ -1,3 +1,14 @@
+// The page's script: the global error handlers first, then the application frame.
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "./styles/index.css";
+import { App } from "./shell/app";
+import { installGlobalHandlers } from "./shell/global-handlers";
 
-createRoot(document.getElementById("root")!).render(<p>Quorvanel</p>);
+installGlobalHandlers(window);
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);

@@ -1,0 +1,41 @@
+// Small helpers shared by the kit and the views: class joining, the date form of lists
+// and dialogs, identifiers, and text shortening.
+import { clsx, type ClassValue } from "clsx";
+import { twMerge } from "tailwind-merge";
+
+/** Joins class values; of two utilities of the same group the later one wins. */
+export function cn(...inputs: ClassValue[]): string {
+  return twMerge(clsx(inputs));
+}
+
+const DATE_FORMAT: Intl.DateTimeFormatOptions = {
+  month: "short",
+  day: "numeric",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+};
+
+/**
+ * A date in US English short form in the local time zone, e.g. "Dec 13, 2026, 09:05 PM".
+ * A value the date constructor cannot read gives the engine's invalid-date text.
+ */
+export function formatDate(value: string | number | Date): string {
+  // toLocaleString, not Intl.DateTimeFormat#format: the latter throws on an invalid date.
+  return new Date(value).toLocaleString("en-US", DATE_FORMAT);
+}
+
+/**
+ * A random version 4 UUID; where the page has no UUID generator (an insecure context),
+ * the base-36 digits of a random number instead.
+ */
+export function generateId(): string {
+  const uuid = globalThis.crypto?.randomUUID;
+  if (typeof uuid === "function") return uuid.call(globalThis.crypto);
+  return Math.random().toString(36).substring(2);
+}
+
+/** The text itself when it has at most n UTF-16 code units, else its first n and "...". */
+export function truncateText(text: string, n: number): string {
+  return text.length <= n ? text : text.slice(0, n) + "...";
+}

@@ -1,0 +1,4 @@
+// The writing pad view; it renders nothing until the pad itself is built.
+export function WritingPad() {
+  return null;
+}

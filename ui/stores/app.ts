@@ -1,0 +1,80 @@
+// useAppStore: the shared view flags and the user's settings. Every settings change is
+// written at once to "settings.json" through the key-value service and the file is
+// saved 500 ms after the last change of a run.
+import { create } from "zustand";
+import type { AppSettings } from "./types";
+
+export const SETTINGS_FILE = "settings.json";
+export const SETTINGS_KEY = "settings";
+const SAVE_DELAY_MS = 500;
+const PERSIST_FAILED = "Settings persistence not available:";
+
+export const DEFAULT_SETTINGS: AppSettings = {
+  hotkey: "Ctrl+Shift+C",
+  ollamaEndpoint: "http://localhost:11434",
+  ollamaModel: "llama3.2",
+  theme: "dark",
+  autoTag: true,
+  autoSummarize: true,
+  focusDuration: 25,
+  shortBreakDuration: 5,
+  longBreakDuration: 15,
+  longBreakInterval: 4,
+  language: "en",
+};
+
+/**
+ * The current settings with every key of `change` laid over them: its keys replace,
+ * keys it lacks stay, keys the current object lacks are added after the others.
+ */
+export function mergeSettings(current: AppSettings, change: Partial<AppSettings>): AppSettings {
+  return { ...current, ...change };
+}
+
+// At most one pending save for the whole page.
+let saveTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Stores the whole settings object; never rejects, and nobody waits for it. */
+async function persistSettings(settings: AppSettings): Promise<void> {
+  try {
+    const { load } = await import("../platform/store");
+    const store = await load(SETTINGS_FILE);
+    await store.set(SETTINGS_KEY, settings);
+    if (saveTimer !== null) clearTimeout(saveTimer);
+    saveTimer = setTimeout(() => {
+      saveTimer = null;
+      // A failed save is left to the page's unhandled-rejection handler.
+      void store.save();
+    }, SAVE_DELAY_MS);
+  } catch (error) {
+    console.log(PERSIST_FAILED, error);
+  }
+}
+
+interface AppState {
+  sidebarOpen: boolean;
+  captureOpen: boolean;
+  settingsOpen: boolean;
+  settings: AppSettings;
+  setSidebarOpen: (open: boolean) => void;
+  toggleSidebar: () => void;
+  setCaptureOpen: (open: boolean) => void;
+  setSettingsOpen: (open: boolean) => void;
+  updateSettings: (change: Partial<AppSettings>) => void;
+}
+
+export const useAppStore = create<AppState>((set, get) => ({
+  sidebarOpen: true,
+  captureOpen: false,
+  settingsOpen: false,
+  settings: DEFAULT_SETTINGS,
+  setSidebarOpen: (open) => set({ sidebarOpen: open }),
+  toggleSidebar: () => set((s) => ({ sidebarOpen: !s.sidebarOpen })),
+  setCaptureOpen: (open) => set({ captureOpen: open }),
+  setSettingsOpen: (open) => set({ settingsOpen: open }),
+  updateSettings: (change) => {
+    const settings = mergeSettings(get().settings, change);
+    set({ settings });
+    void persistSettings(settings);
+  },
+}));

@@ -1,0 +1,184 @@
+// useNoteStore: the web UI's one copy of all notes and the only code that reads or
+// writes the table `notes`. Writes go to the database first; the list changes only
+// after the write succeeded. Failures are logged, never thrown: the data operations
+// always resolve, and the two the frame confirms to the user (addNote, updateNote)
+// resolve with whether the write was stored.
+import { create } from "zustand";
+import { cachedDatabase } from "./db";
+import type { Note } from "./types";
+
+export const SELECT_NOTES = "SELECT * FROM notes ORDER BY created_at DESC";
+export const INSERT_NOTE =
+  "INSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at)\n" +
+  "         VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
+export const DELETE_NOTE = "DELETE FROM notes WHERE id = $1";
+
+const LOAD_FAILED = "Failed to load notes:";
+const ADD_FAILED = "Failed to add note:";
+const UPDATE_FAILED = "Failed to update note:";
+const REMOVE_FAILED = "Failed to remove note:";
+
+const WEEK_MS = 604_800_000;
+
+/** A row of `notes` as the SQL service returns it. */
+export interface NoteRow {
+  id: string;
+  title: string;
+  content: string;
+  tags: string | null;
+  entities: string | null;
+  connections: string | null;
+  summary: string | null;
+  source: string | null;
+  image: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+function parseList(text: string | null): string[] {
+  return text ? (JSON.parse(text) as string[]) : [];
+}
+
+/** Maps one row to a note; a list column that is not JSON throws. */
+export function rowToNote(row: NoteRow): Note {
+  return {
+    id: row.id,
+    title: row.title,
+    content: row.content,
+    tags: parseList(row.tags),
+    entities: parseList(row.entities),
+    connections: parseList(row.connections),
+    summary: row.summary ?? "",
+    source: row.source || "text",
+    image: row.image ?? "",
+    created_at: row.created_at,
+    updated_at: row.updated_at,
+  };
+}
+
+// The columns an update may write, in statement order; the lists travel as JSON text.
+const UPDATE_COLUMNS = ["title", "content", "tags", "entities", "connections", "summary", "image", "source"] as const;
+const LIST_COLUMNS: ReadonlySet<string> = new Set(["tags", "entities", "connections"]);
+
+/**
+ * The UPDATE statement for `change` of note `id`: the change's defined columns in a
+ * fixed order, then `updated_at` = `now`, then the identifier as the last parameter.
+ */
+export function buildNoteUpdate(id: string, change: Partial<Note>, now: string): { query: string; values: unknown[] } {
+  const columns: string[] = [];
+  const values: unknown[] = [];
+  for (const column of UPDATE_COLUMNS) {
+    const value = change[column];
+    if (value === undefined) continue;
+    columns.push(column);
+    values.push(LIST_COLUMNS.has(column) ? JSON.stringify(value) : value);
+  }
+  columns.push("updated_at");
+  values.push(now);
+  const assignments = columns.map((column, i) => `${column} = $${i + 1}`).join(", ");
+  values.push(id);
+  return { query: `UPDATE notes SET ${assignments} WHERE id = $${values.length}`, values };
+}
+
+const database = cachedDatabase();
+
+interface NoteState {
+  notes: Note[];
+  loading: boolean;
+  loaded: boolean;
+  selectedNote: Note | null;
+  searchQuery: string;
+  loadNotes: () => Promise<void>;
+  /** Resolves true when the note was stored, false when the write failed (logged). */
+  addNote: (note: Note) => Promise<boolean>;
+  /** Resolves true when the change was stored, false when nothing was written. */
+  updateNote: (id: string, change: Partial<Note>) => Promise<boolean>;
+  removeNote: (id: string) => Promise<void>;
+  setSearchQuery: (query: string) => void;
+  selectNote: (note: Note | null) => void;
+  totalNotes: () => number;
+  weeklyNotes: () => number;
+  totalConnections: () => number;
+  recentNotes: (n?: number) => Note[];
+}
+
+export const useNoteStore = create<NoteState>((set, get) => ({
+  notes: [],
+  loading: false,
+  loaded: false,
+  selectedNote: null,
+  searchQuery: "",
+
+  loadNotes: async () => {
+    set({ loading: true });
+    try {
+      const db = await database();
+      const rows = await db.select<NoteRow>(SELECT_NOTES);
+      set({ notes: rows.map(rowToNote), loaded: true, loading: false });
+    } catch (error) {
+      console.error(LOAD_FAILED, error);
+      set({ loading: false, loaded: true });
+    }
+  },
+
+  addNote: async (note) => {
+    try {
+      const db = await database();
+      await db.execute(INSERT_NOTE, [
+        note.id,
+        note.title,
+        note.content,
+        JSON.stringify(note.tags ?? []),
+        JSON.stringify(note.entities ?? []),
+        JSON.stringify(note.connections ?? []),
+        note.summary ?? "",
+        note.source || "text",
+        note.image ?? "",
+        note.created_at,
+        note.updated_at,
+      ]);
+      set((s) => ({ notes: [note, ...s.notes] }));
+      return true;
+    } catch (error) {
+      console.error(ADD_FAILED, error);
+      return false;
+    }
+  },
+
+  updateNote: async (id, change) => {
+    if (!id) return false;
+    try {
+      const db = await database();
+      const { query, values } = buildNoteUpdate(id, change, new Date().toISOString());
+      await db.execute(query, values);
+      const updatedAt = new Date().toISOString();
+      set((s) => ({
+        notes: s.notes.map((n) => (n.id === id ? { ...n, ...change, updated_at: updatedAt } : n)),
+      }));
+      return true;
+    } catch (error) {
+      console.error(UPDATE_FAILED, error);
+      return false;
+    }
+  },
+
+  removeNote: async (id) => {
+    try {
+      const db = await database();
+      await db.execute(DELETE_NOTE, [id]);
+      set((s) => ({ notes: s.notes.filter((n) => n.id !== id) }));
+    } catch (error) {
+      console.error(REMOVE_FAILED, error);
+    }
+  },
+
+  setSearchQuery: (query) => set({ searchQuery: query }),
+  selectNote: (note) => set({ selectedNote: note }),
+  totalNotes: () => get().notes.length,
+  weeklyNotes: () => {
+    const now = Date.now();
+    return get().notes.filter((n) => now - new Date(n.created_at).getTime() < WEEK_MS).length;
+  },
+  totalConnections: () => get().notes.reduce((sum, n) => sum + n.connections.length, 0),
+  recentNotes: (n = 5) => get().notes.slice(0, n),
+}));

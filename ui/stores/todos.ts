@@ -1,0 +1,94 @@
+// useTodoStore: the task list and the only code that reads or writes the table
+// `todos`. One cached database handle; every write first to the database, then to the
+// list; failures logged and swallowed.
+import { create } from "zustand";
+import { cachedDatabase } from "./db";
+import type { Todo } from "./types";
+
+export const SELECT_TODOS = "SELECT * FROM todos ORDER BY created_at DESC";
+export const INSERT_TODO = "INSERT INTO todos (id, text, done, note_id, created_at) VALUES ($1, $2, $3, $4, $5)";
+export const TOGGLE_TODO = "UPDATE todos SET done = $1 WHERE id = $2";
+export const DELETE_TODO = "DELETE FROM todos WHERE id = $1";
+
+const LOAD_FAILED = "Failed to load todos:";
+const ADD_FAILED = "Failed to add todo:";
+const TOGGLE_FAILED = "Failed to toggle todo:";
+const REMOVE_FAILED = "Failed to remove todo:";
+
+/** A row of `todos` as the SQL service returns it. */
+export interface TodoRow {
+  id: string;
+  text: string;
+  done: number | null;
+  note_id: string | null;
+  created_at: string;
+}
+
+/** Maps one row to a task: `done` from 1/0/NULL, an empty `note_id` left out. */
+export function rowToTodo(row: TodoRow): Todo {
+  const todo: Todo = { id: row.id, text: row.text, done: Boolean(row.done), created_at: row.created_at };
+  if (row.note_id) todo.note_id = row.note_id;
+  return todo;
+}
+
+const database = cachedDatabase();
+
+interface TodoState {
+  todos: Todo[];
+  loaded: boolean;
+  loadTodos: () => Promise<void>;
+  addTodo: (text: string, noteId?: string) => Promise<void>;
+  toggleTodo: (id: string) => Promise<void>;
+  removeTodo: (id: string) => Promise<void>;
+}
+
+export const useTodoStore = create<TodoState>((set, get) => ({
+  todos: [],
+  loaded: false,
+
+  loadTodos: async () => {
+    try {
+      const db = await database();
+      const rows = await db.select<TodoRow>(SELECT_TODOS);
+      set({ todos: rows.map(rowToTodo), loaded: true });
+    } catch (error) {
+      console.error(LOAD_FAILED, error);
+    }
+  },
+
+  addTodo: async (text, noteId) => {
+    try {
+      const db = await database();
+      // Tasks take their identifier from the crypto service only; without it the add fails.
+      const todo: Todo = { id: crypto.randomUUID(), text, done: false, created_at: new Date().toISOString() };
+      if (noteId !== undefined) todo.note_id = noteId;
+      await db.execute(INSERT_TODO, [todo.id, todo.text, 0, noteId ?? "", todo.created_at]);
+      set((s) => ({ todos: [todo, ...s.todos] }));
+    } catch (error) {
+      console.error(ADD_FAILED, error);
+    }
+  },
+
+  toggleTodo: async (id) => {
+    try {
+      const db = await database();
+      const todo = get().todos.find((t) => t.id === id);
+      if (!todo) return;
+      const done = !todo.done;
+      await db.execute(TOGGLE_TODO, [done ? 1 : 0, id]);
+      set((s) => ({ todos: s.todos.map((t) => (t.id === id ? { ...t, done } : t)) }));
+    } catch (error) {
+      console.error(TOGGLE_FAILED, error);
+    }
+  },
+
+  removeTodo: async (id) => {
+    try {
+      const db = await database();
+      await db.execute(DELETE_TODO, [id]);
+      set((s) => ({ todos: s.todos.filter((t) => t.id !== id) }));
+    } catch (error) {
+      console.error(REMOVE_FAILED, error);
+    }
+  },
+}));
