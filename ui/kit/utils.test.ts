@@ -1,0 +1,80 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { renderToStaticMarkup } from "react-dom/server";
+import { createElement } from "react";
+import { cn, formatDate, generateId, truncateText } from "./utils";
+import { Button } from "./button";
+
+describe("cn", () => {
+  it.each([
+    ["a later utility of the same group wins", ["px-4", "px-2"], "px-2"],
+    ["different groups are all kept", ["px-4", "py-2"], "px-4 py-2"],
+    ["false, null and undefined are skipped", ["a", false, null, undefined, "b"], "a b"],
+    ["object keys count when truthy", [{ on: true, off: false }, ["x", ["y"]]], "on x y"],
+    ["a colour with opacity replaces a plain one", ["bg-secondary", "bg-secondary/80"], "bg-secondary/80"],
+  ])("%s", (_name, inputs, expected) => {
+    expect(cn(...(inputs as Parameters<typeof cn>))).toBe(expected);
+  });
+
+  it("lets a button's own class replace its size's height", () => {
+    const html = renderToStaticMarkup(createElement(Button, { size: "sm", className: "h-8" }, "Go"));
+    const classes = /class="([^"]*)"/.exec(html)![1].split(" ");
+    expect(classes.at(-1)).toBe("h-8");
+    expect(classes).not.toContain("h-9");
+  });
+
+  it("renders no button of its own with asChild", () => {
+    const html = renderToStaticMarkup(createElement(Button, { asChild: true }, createElement("a", { href: "#x" }, "Link")));
+    expect(html).not.toContain("<button");
+    expect(html).toMatch(/^<a href="#x" class="inline-flex[^"]*">Link<\/a>$/);
+  });
+});
+
+describe("formatDate", () => {
+  const zone = process.env.TZ;
+  afterEach(() => {
+    process.env.TZ = zone;
+  });
+
+  it.each([
+    ["an evening in New York", "America/New_York", "2026-12-14T02:05:00.000Z", "Dec 13, 2026, 09:05 PM"],
+    ["a morning in UTC", "UTC", "2026-01-02T09:07:00.000Z", "Jan 2, 2026, 09:07 AM"],
+    ["midnight in Tokyo", "Asia/Tokyo", "2026-06-30T15:00:00.000Z", "Jul 1, 2026, 12:00 AM"],
+  ])("shows %s in the local zone", (_name, tz, iso, expected) => {
+    process.env.TZ = tz;
+    expect(formatDate(iso)).toBe(expected);
+  });
+
+  it("gives the invalid-date text for what the date constructor cannot read", () => {
+    expect(formatDate("not a date")).toBe("Invalid Date");
+  });
+});
+
+describe("truncateText", () => {
+  it.each([
+    ["exactly n characters stay whole", "abcde", 5, "abcde"],
+    ["n + 1 characters give the first n and an ellipsis", "abcdef", 5, "abcde..."],
+    ["an empty text stays empty", "", 0, ""],
+  ])("%s", (_name, text, n, expected) => {
+    expect(truncateText(text, n)).toBe(expected);
+  });
+});
+
+describe("generateId", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it("is a version 4 UUID where the page has a UUID generator", () => {
+    expect(generateId()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+
+  it.each([
+    ["a crypto service without randomUUID", {}],
+    ["no crypto service at all", undefined],
+  ])("falls back to base-36 digits with %s", (_name, crypto) => {
+    vi.stubGlobal("crypto", crypto);
+    const ids = new Set(Array.from({ length: 20 }, generateId));
+    for (const id of ids) expect(id).toMatch(/^[0-9a-z]{1,16}$/);
+    expect(ids.size).toBeGreaterThan(1);
+  });
+});

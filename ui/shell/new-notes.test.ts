@@ -1,0 +1,56 @@
+import { describe, expect, it } from "vitest";
+import { WELCOME_CONTENT, capturedNote, deriveTitle, welcomeNote } from "./new-notes";
+
+const ascii = (n: number) => "x".repeat(n);
+
+describe("deriveTitle", () => {
+  it.each([
+    ["60 characters stay whole", ascii(60), null, ascii(60)],
+    ["61 characters give the first 60 and an ellipsis", ascii(61), null, ascii(60) + "..."],
+    ["a title field wins whatever the length", ascii(200), "Mine", "Mine"],
+    ["an empty title field counts as none", "short", "", "short"],
+    // Cut in UTF-16 code units: the emoji's second half falls away, leaving a lone
+    // surrogate that the bridge stores as U+FFFD.
+    ["59 ASCII characters and an emoji", ascii(59) + "😀", null, ascii(59) + "\ud83d..."],
+  ])("%s", (_name, content, title, expected) => {
+    expect(deriveTitle(content, title)).toBe(expected);
+  });
+});
+
+describe("capturedNote", () => {
+  const NOW = "2026-12-13T21:05:00.000Z";
+
+  it("takes the analysis and marks an image capture as a screenshot", () => {
+    const note = capturedNote("body", { summary: "S", tags: ["t"] }, "/a.png", null, NOW);
+    expect(note).toMatchObject({
+      title: "body",
+      content: "body",
+      tags: ["t"],
+      entities: [],
+      connections: [],
+      summary: "S",
+      source: "screenshot",
+      image: "/a.png",
+      created_at: NOW,
+      updated_at: NOW,
+    });
+  });
+
+  it("without analysis or image is a plain text note", () => {
+    expect(capturedNote("body", null, null, "T", NOW)).toMatchObject({
+      title: "T",
+      tags: [],
+      summary: "",
+      source: "text",
+      image: "",
+    });
+  });
+});
+
+it("the welcome note has nine lines and no image", () => {
+  const note = welcomeNote();
+  expect(WELCOME_CONTENT.split("\n")).toHaveLength(9);
+  expect(WELCOME_CONTENT.endsWith("\n")).toBe(false);
+  expect("image" in note).toBe(false);
+  expect(note).toMatchObject({ title: "Welcome to Quorvanel!", entities: ["Quorvanel"], source: "text" });
+});
