@@ -62,6 +62,13 @@ class Backend {
   // The window with this label, or null.
   virtual WindowHandle* window(std::string_view label) = 0;
 
+  // Decodes PNG bytes into RGBA pixels, rows from the top; the decoder's error text on
+  // failure. A backend without a decoder fails every image.
+  virtual Result<Image> decode_png(std::span<const unsigned char> png) {
+    (void)png;
+    return fail("no PNG decoder in this window backend");
+  }
+
   // Shows a tray icon; `handler` runs on the main thread for each of its events.
   virtual Result<Unit> create_tray_icon(const TrayIcon& icon, TrayHandler handler) = 0;
 
