@@ -93,11 +93,12 @@ bool Connection::hold(std::chrono::milliseconds limit) {
     if (left.count() <= 0) return false;
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     if (::poll(fds, 2, static_cast<int>(left.count())) < 0) return false;
-    if (fds[1].revents) return false;
     if (fds[0].revents) {
       char buffer[4096];
       const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
       if (n <= 0) return true;  // closed (or reset) by the peer
+    } else if (fds[1].revents) {
+      return false;
     }
   }
 }
