@@ -6,13 +6,13 @@ BUILD   := build
 ASAN    := build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui native asan test-native test-asan test-ui bench clean
+.PHONY: run test deps ui native asan test-native test-asan test-ui test-browser bench clean
 
 run: native
 	./$(BUILD)/src/quorvanel
 
 test: native asan
-	$(MAKE) --no-print-directory test-native test-asan test-ui
+	$(MAKE) --no-print-directory test-native test-asan test-ui test-browser
 
 deps:
 	scripts/install-deps
@@ -39,6 +39,9 @@ test-asan:
 
 test-ui:
 	cd ui && npx vitest run
+
+test-browser:
+	scripts/test-browser $(BUILD)
 
 bench: native
 	cmake --build $(BUILD) --target benchmarks -j $(NPROC)

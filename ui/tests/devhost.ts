@@ -1,0 +1,105 @@
+// Runs the real development host for tests: a fresh process on a free loopback port
+// with its own data and home folders, and calls into it over its bridge endpoint the
+// way the page's injected bridge script does.
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+const READY = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))$/;
+
+/** The development host binary: $QV_DEVHOST, else the one of the default build. */
+export const DEVHOST_BINARY =
+  process.env.QV_DEVHOST ?? resolve(__dirname, "../../build/platform/devhost/quorvanel-devhost");
+
+export const haveDevhost = existsSync(DEVHOST_BINARY);
+
+export interface Devhost {
+  /** The page address, token included. */
+  url: string;
+  origin: string;
+  token: string;
+  /** Stands for the per-user application folder. */
+  dataDir: string;
+  /** Calls a command; resolves with its value, rejects with its error text. */
+  call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  /** Runs SQL on the application's database through the host's SQL service. */
+  sql<T = unknown>(query: string, values?: unknown[]): Promise<T[]>;
+  exec(query: string, values?: unknown[]): Promise<void>;
+  stop(): Promise<void>;
+}
+
+export interface DevhostOptions {
+  /** Prepares the data folder before the host starts. */
+  prepare?: (dataDir: string) => void;
+}
+
+const DB = "sqlite:quorvanel.db";
+
+export async function startDevhost(options: DevhostOptions = {}): Promise<Devhost> {
+  const root = mkdtempSync(join(tmpdir(), "qv-devhost-"));
+  const dataDir = join(root, "data");
+  const home = join(root, "home");
+  mkdirSync(dataDir);
+  mkdirSync(home);
+  options.prepare?.(dataDir);
+
+  const child: ChildProcess = spawn(DEVHOST_BINARY, ["--data-dir", dataDir, "--home", home], {
+    stdio: ["ignore", "pipe", "inherit"],
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(root, "xdg") },
+  });
+  const exited = new Promise<void>((done) => child.once("exit", () => done()));
+  const line = await new Promise<string>((done, fail) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", done);
+    child.once("exit", (code) => fail(new Error(`development host exited with status ${code} before it was ready`)));
+  });
+  const ready = READY.exec(line);
+  if (!ready) throw new Error(`unexpected first line from the development host: ${line}`);
+  const [, url, port, token] = ready;
+  const origin = `http://127.0.0.1:${port}`;
+
+  async function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    const answer = await fetch(`${origin}/__bridge`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const body = (await answer.json()) as { ok: boolean; value?: T; error?: string };
+    if (!body.ok) throw body.error;
+    return body.value as T;
+  }
+
+  let loaded = false;
+  async function database(): Promise<void> {
+    if (!loaded) await call("plugin:sql|load", { db: DB });
+    loaded = true;
+  }
+
+  return {
+    url,
+    origin,
+    token,
+    dataDir,
+    call,
+    async sql<T>(query: string, values: unknown[] = []) {
+      await database();
+      return call<T[]>("plugin:sql|select", { db: DB, query, values });
+    },
+    async exec(query: string, values: unknown[] = []) {
+      await database();
+      await call("plugin:sql|execute", { db: DB, query, values });
+    },
+    async stop() {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await exited;
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A statement-level trigger that makes every `event` on `table` fail. */
+export function refuseTrigger(table: string, event: "INSERT" | "UPDATE" | "DELETE"): string {
+  return `CREATE TRIGGER refuse_${table}_${event.toLowerCase()} BEFORE ${event} ON ${table} BEGIN SELECT RAISE(ABORT, 'refused by test'); END`;
+}

@@ -1,0 +1,264 @@
+// The data stores against the real database: each case starts its own development
+// host (real SQL service, real SQLite file in a temporary folder) and fresh store
+// modules, and the page's bridge object forwards to that host over loopback HTTP.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "./devhost";
+import type { Note } from "../stores/types";
+
+type Stores = {
+  notes: typeof import("../stores/notes").useNoteStore;
+  focus: typeof import("../stores/focus").useFocusStore;
+  todos: typeof import("../stores/todos").useTodoStore;
+};
+
+interface Ctx extends Stores {
+  host: Devhost;
+  errors: () => unknown[][];
+}
+
+interface StoreCase {
+  name: string;
+  prepare?: (dataDir: string) => void;
+  setup?: (host: Devhost) => Promise<void>;
+  run: (ctx: Ctx) => Promise<void>;
+}
+
+if (!haveDevhost) console.warn(`store tests against the real database skipped: no development host at ${DEVHOST_BINARY}`);
+
+let host: Devhost | null = null;
+
+beforeEach(() => {
+  vi.resetModules();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  delete window.__qvBridge;
+  await host?.stop();
+  host = null;
+});
+
+async function runCase({ prepare, setup, run }: StoreCase): Promise<void> {
+  host = await startDevhost({ prepare });
+  await setup?.(host);
+  const h = host;
+  window.__qvBridge = { invoke: (cmd, args) => h.call(cmd, args) };
+  const [notes, focus, todos] = await Promise.all([
+    import("../stores/notes"),
+    import("../stores/focus"),
+    import("../stores/todos"),
+  ]);
+  const errors = () => vi.mocked(console.error).mock.calls;
+  await run({ host, errors, notes: notes.useNoteStore, focus: focus.useFocusStore, todos: todos.useTodoStore });
+}
+
+const logged = (errors: () => unknown[][]) => errors().map((call) => call[0]);
+
+const localTime = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m - 1, d, h, min);
+
+function note(id: string, patch: Partial<Note> = {}): Note {
+  const at = "2026-12-13T21:05:00.000Z";
+  return {
+    id,
+    title: `title ${id}`,
+    content: `content ${id}`,
+    tags: ["t"],
+    entities: [],
+    connections: [],
+    summary: "",
+    source: "text",
+    created_at: at,
+    updated_at: at,
+    ...patch,
+  };
+}
+
+const focusAndTaskCases: StoreCase[] = [
+  {
+    name: "an empty table counts session 1 and none today",
+    run: async ({ focus, errors }) => {
+      await focus.getState().loadSessions();
+      expect(focus.getState()).toMatchObject({ currentSession: 1, totalToday: 0, sessions: [] });
+      expect(errors()).toEqual([]);
+    },
+  },
+  {
+    name: "a session started before local midnight counts today at once and for the day before when read",
+    run: async ({ focus, host }) => {
+      vi.useFakeTimers({ toFake: ["Date"] });
+      vi.setSystemTime(localTime(2026, 12, 14, 0, 10));
+      await focus.getState().completeSession();
+      expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
+      const [row] = await host.sql<Record<string, unknown>>("SELECT * FROM sessions");
+      expect(row).toMatchObject({ type: "pomodoro", duration: 1500, completed: 1 });
+      expect(new Date(row.started_at as string)).toEqual(localTime(2026, 12, 13, 23, 45));
+      expect(new Date(row.ended_at as string)).toEqual(localTime(2026, 12, 14, 0, 10));
+
+      await focus.getState().loadSessions();
+      expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 0 });
+    },
+  },
+  {
+    name: "a row with completed 0 is neither listed nor counted",
+    setup: async (host) => {
+      const now = new Date().toISOString();
+      const insert = "INSERT INTO sessions (id, type, duration, completed, started_at, ended_at) VALUES ($1, $2, $3, $4, $5, $6)";
+      await host.exec(insert, ["done", "pomodoro", 1500, 1, now, now]);
+      await host.exec(insert, ["open", "pomodoro", 1500, 0, now, null]);
+    },
+    run: async ({ focus }) => {
+      await focus.getState().loadSessions();
+      expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
+      expect(focus.getState().sessions.map((s) => s.id)).toEqual(["done"]);
+      expect(focus.getState().sessions[0].completed).toBe(1);
+    },
+  },
+  {
+    name: "a failed insert still counts in memory until the next read",
+    setup: (host) => host.exec(refuseTrigger("sessions", "INSERT")),
+    run: async ({ focus, errors }) => {
+      await focus.getState().completeSession();
+      expect(logged(errors)).toEqual(["Failed to save session:"]);
+      expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
+      expect(focus.getState().sessions).toHaveLength(1);
+      await focus.getState().loadSessions();
+      expect(focus.getState()).toMatchObject({ currentSession: 1, totalToday: 0, sessions: [] });
+    },
+  },
+  {
+    name: "toggling an unknown identifier writes nothing",
+    setup: async (host) => {
+      await host.exec("INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)", ["t1", "known", "2026-01-01T00:00:00.000Z"]);
+      // Any write would fail and be logged.
+      await host.exec(refuseTrigger("todos", "UPDATE"));
+    },
+    run: async ({ todos, errors }) => {
+      await todos.getState().loadTodos();
+      await todos.getState().toggleTodo("unknown");
+      expect(errors()).toEqual([]);
+      await todos.getState().toggleTodo("t1");
+      expect(logged(errors)).toEqual(["Failed to toggle todo:"]);
+      expect(todos.getState().todos).toEqual([{ id: "t1", text: "known", done: false, created_at: "2026-01-01T00:00:00.000Z" }]);
+    },
+  },
+  {
+    name: "a task without a note identifier has none in memory, stored or read back",
+    run: async ({ todos, host }) => {
+      await todos.getState().addTodo("call back");
+      const [added] = todos.getState().todos;
+      expect(added).toEqual({ id: expect.any(String), text: "call back", done: false, created_at: expect.any(String) });
+      expect(await host.sql("SELECT note_id, done FROM todos")).toEqual([{ note_id: "", done: 0 }]);
+      await todos.getState().loadTodos();
+      expect(todos.getState().todos).toEqual([added]);
+      await todos.getState().toggleTodo(added.id);
+      expect(todos.getState().todos[0].done).toBe(true);
+      expect(await host.sql("SELECT done FROM todos")).toEqual([{ done: 1 }]);
+    },
+  },
+  {
+    name: "a failed first open stays failed for notes and tasks while the focus store opens afresh",
+    // A folder where the database file belongs makes the open fail.
+    prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")),
+    run: async ({ notes, todos, focus, host, errors }) => {
+      await notes.getState().loadNotes();
+      await todos.getState().loadTodos();
+      await focus.getState().loadSessions();
+      expect(logged(errors)).toEqual(["Failed to load notes:", "Failed to load todos:", "Failed to load sessions:"]);
+      expect(notes.getState().loaded).toBe(true);
+      expect(todos.getState().loaded).toBe(false);
+
+      rmSync(join(host.dataDir, "quorvanel.db"), { recursive: true });
+      vi.mocked(console.error).mockClear();
+      expect(await notes.getState().addNote(note("n1"))).toBe(false);
+      await todos.getState().addTodo("later");
+      await focus.getState().completeSession();
+      expect(logged(errors)).toEqual(["Failed to add note:", "Failed to add todo:"]);
+      expect(notes.getState().notes).toEqual([]);
+      expect(todos.getState().todos).toEqual([]);
+      expect(await host.sql("SELECT type FROM sessions")).toEqual([{ type: "pomodoro" }]);
+    },
+  },
+];
+
+const noteCases: StoreCase[] = [
+  {
+    name: "a derived title cut inside an emoji is still stored",
+    run: async ({ notes, host }) => {
+      const { capturedNote } = await import("../shell/new-notes");
+      const captured = capturedNote("x".repeat(59) + "😀 and more", null, null, null, new Date().toISOString());
+      expect(await notes.getState().addNote(captured)).toBe(true);
+      expect(notes.getState().notes).toEqual([captured]);
+      expect(await host.sql("SELECT title FROM notes")).toEqual([{ title: "x".repeat(59) + "\ufffd..." }]);
+    },
+  },
+  {
+    name: "a refused insert resolves false and leaves the list alone",
+    setup: (host) => host.exec(refuseTrigger("notes", "INSERT")),
+    run: async ({ notes, errors }) => {
+      expect(await notes.getState().addNote(note("n1"))).toBe(false);
+      expect(logged(errors)).toEqual(["Failed to add note:"]);
+      expect(notes.getState().notes).toEqual([]);
+    },
+  },
+  {
+    name: "an update writes the given fields, keeps the image, and reports success",
+    setup: async (host) => {
+      await host.exec(
+        "INSERT INTO notes (id, title, content, image, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)",
+        ["n1", "old", "old body", "/pic.png", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"],
+      );
+    },
+    run: async ({ notes, host }) => {
+      await notes.getState().loadNotes();
+      const { image: _image, ...withoutImage } = notes.getState().notes[0];
+      expect(await notes.getState().updateNote("n1", { ...withoutImage, title: "new", tags: ["a"] })).toBe(true);
+      const [row] = await host.sql<Record<string, unknown>>("SELECT title, tags, image, updated_at FROM notes");
+      expect(row).toMatchObject({ title: "new", tags: '["a"]', image: "/pic.png" });
+      expect(row.updated_at).not.toBe("2026-01-01T00:00:00.000Z");
+      expect(notes.getState().notes[0]).toMatchObject({ title: "new", tags: ["a"], image: "/pic.png" });
+    },
+  },
+  {
+    name: "a refused update resolves false; an empty identifier does nothing",
+    setup: async (host) => {
+      await host.exec(
+        "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
+        ["n1", "old", "body", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"],
+      );
+      await host.exec(refuseTrigger("notes", "UPDATE"));
+    },
+    run: async ({ notes, errors }) => {
+      await notes.getState().loadNotes();
+      expect(await notes.getState().updateNote("", { title: "x" })).toBe(false);
+      expect(errors()).toEqual([]);
+      expect(await notes.getState().updateNote("n1", { title: "new" })).toBe(false);
+      expect(logged(errors)).toEqual(["Failed to update note:"]);
+      expect(notes.getState().notes[0].title).toBe("old");
+    },
+  },
+  {
+    name: "a row whose tags are not JSON fails the whole read but marks it finished",
+    setup: async (host) => {
+      const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
+      await host.exec(insert, ["good", "g", "g", "[]", "2026-01-02T00:00:00.000Z", "2026-01-02T00:00:00.000Z"]);
+      await host.exec(insert, ["bad", "b", "b", "not json", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"]);
+    },
+    run: async ({ notes, errors }) => {
+      await notes.getState().loadNotes();
+      expect(logged(errors)).toEqual(["Failed to load notes:"]);
+      expect(notes.getState()).toMatchObject({ notes: [], loaded: true, loading: false });
+    },
+  },
+];
+
+describe.skipIf(!haveDevhost)("focus and task stores on the real database", () => {
+  it.each(focusAndTaskCases)("$name", runCase);
+});
+
+describe.skipIf(!haveDevhost)("notes store on the real database", () => {
+  it.each(noteCases)("$name", runCase);
+});
