@@ -1,0 +1,158 @@
+// One loadNotes of the web UI's notes store in Chromium through the development host
+// (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
+// table as JSON, with 10,000 notes; also the main script's size, plain and compressed.
+//   node bench.mjs DEVHOST_BINARY
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { brotliCompressSync, gzipSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const ui = join(here, "../../ui");
+const require = createRequire(join(ui, "package.json"));
+const { chromium } = require("playwright-core");
+const esbuild = require("esbuild");
+
+const NOTES = 10_000;
+const RUNS = 15;
+const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
+const devhostBinary = process.argv[2];
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function startDevhost(root) {
+  const data = join(root, "data");
+  const home = join(root, "home");
+  mkdirSync(data);
+  mkdirSync(home);
+  const child = spawn(devhostBinary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((done, fail) => {
+    createInterface({ input: child.stdout }).once("line", done);
+    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
+  });
+  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
+  const origin = `http://127.0.0.1:${port}`;
+  const call = async (cmd, args) => {
+    const r = await fetch(`${origin}/__bridge`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const body = await r.json();
+    if (!body.ok) throw new Error(body.error);
+    return body.value;
+  };
+  return { url, origin, call, data, stop: () => child.kill("SIGTERM") };
+}
+
+// Notes of a realistic size: a paragraph, a few tags, entities and connections.
+function seedSql() {
+  const words = "idea meeting project review garden book travel budget research design code music".split(" ");
+  const rows = [];
+  for (let i = 0; i < NOTES; i++) {
+    const pick = (n) => Array.from({ length: n }, (_, k) => words[(i * 7 + k * 3) % words.length]);
+    const content = `Note ${i}: ` + Array.from({ length: 40 }, (_, k) => words[(i + k) % words.length]).join(" ");
+    const at = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
+    const q = (s) => `'${s.replaceAll("'", "''")}'`;
+    rows.push(
+      `(${q(`note-${i}`)}, ${q(`Title ${i}`)}, ${q(content)}, ${q(JSON.stringify(pick(3)))}, ${q(JSON.stringify(pick(2)))}, ` +
+        `${q(JSON.stringify(pick(2)))}, ${q(`Summary of note ${i}`)}, 'text', '', ${q(at)}, ${q(at)})`,
+    );
+  }
+  return (
+    "BEGIN;\nINSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) VALUES\n" +
+    rows.join(",\n") +
+    ";\nCOMMIT;\n"
+  );
+}
+
+function timeSqlite(db) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const start = process.hrtime.bigint();
+    const r = spawnSync("sqlite3", ["-json", db, QUERY], { maxBuffer: 1 << 28 });
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    if (r.status !== 0) throw new Error(`sqlite3 failed: ${r.stderr}`);
+  }
+  return median(times);
+}
+
+async function timeLoadNotes(host) {
+  const bundle = esbuild.buildSync({
+    entryPoints: [join(here, "entry.ts")],
+    bundle: true,
+    format: "iife",
+    minify: true,
+    write: false,
+    absWorkingDir: ui,
+    nodePaths: [join(ui, "node_modules")],
+  }).outputFiles[0].text;
+  const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    // Only the page and the bridge script load: the application's own script stays out,
+    // so its start-up reads do not run beside the measured ones.
+    await context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      return url.origin === host.origin && !url.pathname.startsWith("/assets/") ? route.continue() : route.abort();
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(host.url);
+    await page.addScriptTag({ content: bundle });
+    return await page.evaluate(async (runs) => {
+      const store = window.__qvBench.useNoteStore;
+      await store.getState().loadNotes(); // warm-up: opens the database
+      const times = [];
+      for (let i = 0; i < runs; i++) {
+        const start = performance.now();
+        await store.getState().loadNotes();
+        times.push(performance.now() - start);
+      }
+      times.sort((a, b) => a - b);
+      return { median: times[Math.floor(runs / 2)], count: store.getState().notes.length };
+    }, RUNS);
+  } finally {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+function mainScriptSize() {
+  const dist = join(here, "../../dist");
+  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const name = /<script type="module" crossorigin src="\/assets\/([^"]+)"/.exec(html)[1];
+  const plain = readFileSync(join(dist, "assets", name));
+  return { name, plain: plain.length, brotli: brotliCompressSync(plain).length, gzip: gzipSync(plain, { level: 9 }).length };
+}
+
+const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
+const host = await startDevhost(root);
+try {
+  await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
+  const db = join(host.data, "quorvanel.db");
+  const seeded = spawnSync("sqlite3", [db], { input: seedSql(), maxBuffer: 1 << 28 });
+  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+
+  const sqlite = timeSqlite(db);
+  const load = await timeLoadNotes(host);
+  if (load.count !== NOTES) throw new Error(`loadNotes read ${load.count} notes, not ${NOTES}`);
+  const ratio = load.median / sqlite;
+  console.log(`loadNotes of ${NOTES} notes in Chromium via the dev host: ${load.median.toFixed(1)} ms (median of ${RUNS})`);
+  console.log(`sqlite3 -json of the same table:                    ${sqlite.toFixed(1)} ms (median of ${RUNS})`);
+  console.log(`ratio ${ratio.toFixed(2)} (target: under 2)`);
+  const size = mainScriptSize();
+  console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
+  process.exitCode = ratio < 2 ? 0 : 1;
+} finally {
+  host.stop();
+  rmSync(root, { recursive: true, force: true });
+}
