@@ -20,7 +20,7 @@ export function ToastView({ toast }: { toast: Toast }) {
         initial={{ opacity: 0, y: 20 }}
         animate={{ opacity: 1, y: 0 }}
         className={cn(
-          "pointer-events-auto flex items-center gap-2 rounded-xl border px-4 py-3 text-sm shadow-2xl backdrop-blur-xl",
+          "pointer-events-auto flex items-center gap-2 rounded-xl border px-4 py-3 text-sm shadow-lg backdrop-blur-xl",
           toast.type === "error"
             ? "border-destructive/30 bg-destructive/20 text-destructive"
             : "border-green-500/30 bg-green-500/20 text-green-400",
