@@ -1,0 +1,213 @@
+// SQLite statements with bound values, and rows written to JSON text as they are read.
+#include "platform/services/sql/database.hpp"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <vector>
+
+#include "platform/services/common/json_text.hpp"
+
+namespace qv::services::sql {
+namespace {
+
+// A prepared statement, finalised on every path.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// The 1-based position in `values` that parameter `index` takes, or 0 when its name
+// is not a positional form.
+std::size_t value_position(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_bind_parameter_name(stmt, index);
+  if (!name) return static_cast<std::size_t>(index);  // a bare "?"
+  std::string_view n(name);
+  if (n.size() < 2 || (n[0] != '$' && n[0] != '?')) return 0;
+  std::size_t position = 0;
+  for (char c : n.substr(1)) {
+    if (c < '0' || c > '9' || position > 100000) return 0;
+    position = position * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return position;
+}
+
+Result<Unit> bind_value(sqlite3_stmt* stmt, int index, const shell::Json& v) {
+  int rc;
+  switch (v.type()) {
+    case shell::Json::value_t::null: rc = sqlite3_bind_null(stmt, index); break;
+    case shell::Json::value_t::boolean: rc = sqlite3_bind_int64(stmt, index, v.get<bool>() ? 1 : 0); break;
+    case shell::Json::value_t::number_integer: rc = sqlite3_bind_int64(stmt, index, v.get<std::int64_t>()); break;
+    case shell::Json::value_t::number_unsigned: {
+      auto u = v.get<std::uint64_t>();
+      rc = u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(u))
+               : sqlite3_bind_double(stmt, index, static_cast<double>(u));
+      break;
+    }
+    case shell::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, index, v.get<double>()); break;
+    case shell::Json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      rc = sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    default: {  // arrays and objects travel as their JSON text
+      std::string text = shell::to_json_text(v);
+      rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+  if (rc != SQLITE_OK) return fail(sqlite_error(sqlite3_db_handle(stmt), "Failed to bind $" + std::to_string(index)));
+  return Unit{};
+}
+
+Result<Unit> bind_all(sqlite3_stmt* stmt, const shell::Json& values) {
+  int count = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= count; ++i) {
+    std::size_t position = value_position(stmt, i);
+    if (position == 0) {
+      const char* name = sqlite3_bind_parameter_name(stmt, i);
+      return fail("Unsupported query parameter " + std::string(name ? name : "?") +
+                  ": use $1, $2, ... for the values");
+    }
+    if (position > values.size()) {
+      return fail("The query uses parameter $" + std::to_string(position) + " but " +
+                  std::to_string(values.size()) + (values.size() == 1 ? " value was" : " values were") + " given");
+    }
+    auto bound = bind_value(stmt, i, values[position - 1]);
+    if (!bound) return bound;
+  }
+  return Unit{};
+}
+
+// Prepares the statements of `query` one after another, binds each, and hands each
+// to `run`. Text after the last statement (spaces, comments) is ignored.
+template <class Run>
+Result<Unit> for_each_statement(sqlite3* db, std::string_view query, const shell::Json& values, Run run) {
+  static const shell::Json none = shell::Json::array();
+  const shell::Json& vals = values.is_array() ? values : none;
+  const char* at = query.data();
+  const char* end = query.data() + query.size();
+  while (at < end) {
+    Statement s;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, at, static_cast<int>(end - at), &s.stmt, &tail) != SQLITE_OK)
+      return fail(sqlite_error(db, "Failed to prepare the query"));
+    at = tail ? tail : end;
+    if (!s.stmt) continue;  // only whitespace or a comment
+    auto bound = bind_all(s.stmt, vals);
+    if (!bound) return bound;
+    auto ran = run(s.stmt);
+    if (!ran) return ran;
+  }
+  return Unit{};
+}
+
+Result<Unit> step_error(sqlite3_stmt* stmt) {
+  return fail(sqlite_error(sqlite3_db_handle(stmt), "Failed to run the query"));
+}
+
+void append_blob(std::string& out, const unsigned char* bytes, int size) {
+  out.push_back('[');
+  for (int i = 0; i < size; ++i) {
+    if (i) out.push_back(',');
+    append_json_integer(out, bytes[i]);
+  }
+  out.push_back(']');
+}
+
+}  // namespace
+
+std::string sqlite_error(sqlite3* db, std::string_view what) {
+  return std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
+                                                     std::chrono::milliseconds busy_timeout) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  std::unique_ptr<Connection> connection(new Connection(db));
+  const std::string what = "Failed to open database " + file.string();
+  if (rc != SQLITE_OK) return fail(sqlite_error(db, what));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
+  // The first statement reads the file's header: a file that is not a database fails
+  // here with SQLite's "file is not a database".
+  char* message = nullptr;
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string why = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return fail(what + ": " + why);
+  }
+  return connection;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+Result<ExecuteResult> execute(Connection& connection, std::string_view query, const shell::Json& values) {
+  sqlite3* db = connection.handle();
+  ExecuteResult result;
+  auto ran = for_each_statement(db, query, values, [&](sqlite3_stmt* stmt) -> Result<Unit> {
+    sqlite3_int64 before = sqlite3_total_changes64(db);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return step_error(stmt);
+    // sqlite3_changes keeps the previous statement's count across statements that
+    // change nothing (CREATE, SELECT); count it only when this one changed rows.
+    if (sqlite3_total_changes64(db) != before) result.rows_affected += sqlite3_changes64(db);
+    return Unit{};
+  });
+  if (!ran) return fail(ran.error());
+  result.last_insert_id = sqlite3_last_insert_rowid(db);
+  return result;
+}
+
+Result<std::string> select_json(Connection& connection, std::string_view query, const shell::Json& values) {
+  std::string out;
+  out.push_back('[');
+  bool first_row = true;
+  auto ran = for_each_statement(connection.handle(), query, values, [&](sqlite3_stmt* stmt) -> Result<Unit> {
+    int columns = sqlite3_column_count(stmt);
+    // Each column's key, written once per statement: `"name":`.
+    std::vector<std::string> keys(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(stmt, c);
+      append_json_string(keys[c], name ? name : "");
+      keys[c].push_back(':');
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      if (!first_row) out.push_back(',');
+      first_row = false;
+      out.push_back('{');
+      for (int c = 0; c < columns; ++c) {
+        if (c) out.push_back(',');
+        out.append(keys[c]);
+        switch (sqlite3_column_type(stmt, c)) {
+          case SQLITE_INTEGER: append_json_integer(out, sqlite3_column_int64(stmt, c)); break;
+          case SQLITE_FLOAT: append_json_real(out, sqlite3_column_double(stmt, c)); break;
+          case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            append_json_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+            break;
+          }
+          case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+            append_blob(out, bytes, sqlite3_column_bytes(stmt, c));
+            break;
+          }
+          default: out.append("null");
+        }
+      }
+      out.push_back('}');
+    }
+    if (rc != SQLITE_DONE) return step_error(stmt);
+    return Unit{};
+  });
+  if (!ran) return fail(ran.error());
+  out.push_back(']');
+  return out;
+}
+
+}  // namespace qv::services::sql

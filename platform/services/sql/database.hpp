@@ -1,0 +1,63 @@
+// One SQLite connection and the two things the page asks of it: run statements with
+// bound values (rows affected, last insert id) and read rows as JSON text. Values are
+// always bound, never pasted into the SQL, and rows are written straight to JSON text
+// because a select of every note is the page's most frequent call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+#include "platform/shell/json.hpp"
+
+struct sqlite3;
+
+namespace qv::services::sql {
+
+// Waiting for another connection's lock (a second running instance of the program,
+// the migrations of another process) before a statement gives up with "database is
+// locked". Long enough that normal use never sees that error.
+inline constexpr std::chrono::milliseconds default_busy_timeout{10000};
+
+class Connection {
+ public:
+  // Opens (creating when missing) the database file at `file`, in write-ahead-log mode
+  // so that readers never wait for a writer. Fails when the file cannot be opened or
+  // is not a database, with SQLite's message.
+  static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file,
+                                                  std::chrono::milliseconds busy_timeout = default_busy_timeout);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+struct ExecuteResult {
+  std::int64_t rows_affected = 0;  // rows changed by the statements themselves
+  std::int64_t last_insert_id = 0;
+};
+
+// Runs every statement of `query` with `values` (a JSON array, or null for none)
+// bound to its parameters: "$1".."$n" (also "?1".."?n", and "?" by position). A
+// string binds as TEXT, an integer that fits 64 bits as INTEGER, any other number as
+// REAL, true/false as 1/0, null as NULL, an array or object as its JSON text.
+Result<ExecuteResult> execute(Connection& connection, std::string_view query, const shell::Json& values);
+
+// Runs `query` like execute and answers its rows as the text of a JSON array of
+// objects keyed by column name in column order: INTEGER and REAL as numbers, TEXT as
+// strings (invalid UTF-8 as U+FFFD), NULL as null, BLOB as an array of byte numbers.
+Result<std::string> select_json(Connection& connection, std::string_view query, const shell::Json& values);
+
+// "{what}: {SQLite's message}" for the connection's last error.
+std::string sqlite_error(sqlite3* db, std::string_view what);
+
+}  // namespace qv::services::sql

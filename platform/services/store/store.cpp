@@ -1,0 +1,195 @@
+// Reading, moving aside and writing one key-value file.
+#include "platform/services/store/store.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "platform/services/common/json_text.hpp"
+
+namespace qv::services::store {
+namespace {
+
+// A failed save is tried again after this long.
+constexpr auto retry_after = std::chrono::seconds(1);
+
+enum class ReadStatus { ok, missing, failed };
+
+ReadStatus read_whole(const std::filesystem::path& file, std::string& out, std::string& why) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    if (errno == ENOENT) return ReadStatus::missing;
+    why = std::strerror(errno);
+    return ReadStatus::failed;
+  }
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  bool error = std::ferror(f);
+  int saved = errno;
+  std::fclose(f);
+  if (error) {
+    why = std::strerror(saved ? saved : EIO);
+    return ReadStatus::failed;
+  }
+  return ReadStatus::ok;
+}
+
+std::string utc_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+// Renames the damaged file to a free name beside it.
+Result<std::filesystem::path> move_aside(const std::filesystem::path& file) {
+  std::string base = file.string() + ".corrupt-" + utc_stamp();
+  std::filesystem::path aside = base;
+  for (int i = 2; std::filesystem::exists(aside); ++i) aside = base + "-" + std::to_string(i);
+  std::error_code ec;
+  std::filesystem::rename(file, aside, ec);
+  if (ec) return fail("Failed to move the damaged store file " + file.string() + " aside: " + ec.message());
+  return aside;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook hook) {
+  std::shared_ptr<Store> store(new Store(std::move(file), std::move(hook)));
+  auto read = store->read_file();
+  if (!read) return fail(read.error());
+  return store;
+}
+
+Result<Unit> Store::read_file() {
+  std::string bytes, why;
+  shell::Json content = shell::Json::object();
+  switch (read_whole(file_, bytes, why)) {
+    case ReadStatus::missing: break;
+    case ReadStatus::failed: return fail("Failed to read " + file_.string() + ": " + why);
+    case ReadStatus::ok: {
+      // A broken character is repaired, not a reason to lose the file.
+      auto parsed = shell::parse_message(repair_utf8(bytes));
+      if (parsed && parsed->is_object()) {
+        content = std::move(parsed).value();
+        break;
+      }
+      auto aside = move_aside(file_);
+      if (!aside) return fail(aside.error());
+      std::cerr << "store: " << file_.string() << " holds no valid JSON object; moved it to " << aside->string()
+                << " and started empty\n";
+    }
+  }
+  std::lock_guard lock(mutex_);
+  content_ = std::move(content);
+  dirty_ = false;
+  first_change_.reset();
+  due_.reset();
+  return Unit{};
+}
+
+std::optional<shell::Json> Store::get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = content_.find(key);
+  if (it == content_.end()) return std::nullopt;
+  return *it;
+}
+
+void Store::set(const std::string& key, shell::Json value) {
+  std::lock_guard lock(mutex_);
+  content_[key] = std::move(value);
+}
+
+bool Store::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return content_.contains(key);
+}
+
+bool Store::erase(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return content_.erase(key) > 0;
+}
+
+void Store::clear() {
+  std::lock_guard lock(mutex_);
+  content_ = shell::Json::object();
+}
+
+std::vector<std::string> Store::keys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& item : content_.items()) out.push_back(item.key());
+  return out;
+}
+
+shell::Json Store::values() const {
+  std::lock_guard lock(mutex_);
+  shell::Json out = shell::Json::array();
+  for (const auto& item : content_.items()) out.push_back(item.value());
+  return out;
+}
+
+shell::Json Store::entries() const {
+  std::lock_guard lock(mutex_);
+  shell::Json out = shell::Json::array();
+  for (const auto& item : content_.items()) out.push_back(shell::Json::array({item.key(), item.value()}));
+  return out;
+}
+
+std::size_t Store::size() const {
+  std::lock_guard lock(mutex_);
+  return content_.size();
+}
+
+Result<Unit> Store::reload() {
+  std::lock_guard writing(write_mutex_);
+  return read_file();
+}
+
+Result<Unit> Store::save() {
+  std::lock_guard writing(write_mutex_);
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = content_.dump(2, ' ', false, shell::Json::error_handler_t::replace);
+    dirty_ = false;
+    first_change_.reset();
+    due_.reset();
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  auto written = write_file_atomically(file_, text, hook_);
+  if (!written) {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) {
+      dirty_ = true;
+      first_change_ = due_ = Clock::now() + retry_after;
+    }
+  }
+  return written;
+}
+
+void Store::mark_changed(Clock::duration delay, Clock::duration limit) {
+  std::lock_guard lock(mutex_);
+  auto now = Clock::now();
+  dirty_ = true;
+  if (!first_change_) first_change_ = now;
+  due_ = std::min(now + delay, *first_change_ + limit);
+}
+
+std::optional<Clock::time_point> Store::due() const {
+  std::lock_guard lock(mutex_);
+  return due_;
+}
+
+bool Store::dirty() const {
+  std::lock_guard lock(mutex_);
+  return dirty_;
+}
+
+}  // namespace qv::services::store
