@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "print.hpp"
+
 namespace qv::analysis {
 namespace {
 
