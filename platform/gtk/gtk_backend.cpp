@@ -1,73 +1,172 @@
-// The GTK backend, first form: the event loop, dispatch to the main thread and the
-// configured windows. The web view, bridge and services come next.
+// The GTK backend: GTK's main loop is the event loop; the configured windows are made on
+// its first ready event; calls from other threads come back through the loop's idle
+// queue; clipboard, notifications and the default browser go through GTK and GIO.
 #include "platform/gtk/gtk_backend.hpp"
 
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include <map>
+#include <cstdio>
 #include <string>
+#include <utility>
 
+#include "platform/gtk/app_window.hpp"
+#include "platform/gtk/texts.hpp"
+#include "platform/gtk/tray_icon.hpp"
+#include "platform/gtk/web_context.hpp"
+#include "platform/gtk/window_service.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::gtk {
 namespace {
 
-class GtkWindowHandle final : public shell::WindowHandle {
- public:
-  explicit GtkWindowHandle(GtkWidget* window) : window_(window) {}
-  void show() override { gtk_widget_show(window_); }
-  void set_focus() override { gtk_window_present(GTK_WINDOW(window_)); }
-
- private:
-  GtkWidget* window_;
-};
+std::string error_text(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
 
 class GtkBackend final : public shell::Backend {
  public:
+  ~GtkBackend() override {
+    tray_.reset();
+    windows_.clear();
+    if (context_) g_object_unref(context_);
+  }
+
   void dispatch(std::function<void()> fn) override {
-    auto* boxed = new std::function<void()>(std::move(fn));
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(fn)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
   int run(shell::Application& app) override {
-    gtk_init(nullptr, nullptr);
-    for (const auto& settings : app.context().config.windows) {
-      GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
-      gtk_window_set_default_size(GTK_WINDOW(window), int(settings.width), int(settings.height));
-      g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-      gtk_widget_show_all(window);
-      windows_.emplace(settings.label, GtkWindowHandle(window));
+    if (!gtk_init_check(nullptr, nullptr)) {
+      std::fprintf(stderr, "%.*s\n", int(NO_DISPLAY.size()), NO_DISPLAY.data());
+      return 101;
     }
-    app.ready();
+    app_ = &app;
+    app.add_builtin("window", make_window_service(windows_));
+    context_ = create_web_context(app);
+    // The first ready event of the loop: the windows, then the setup hook.
+    dispatch([this] {
+      for (const auto& settings : app_->context().config.windows) {
+        ++open_windows_;
+        windows_.emplace(settings.label, std::make_unique<AppWindow>(*app_, context_, settings, [this] {
+                           if (--open_windows_ == 0) gtk_main_quit();
+                         }));
+      }
+      if (open_windows_ == 0) {
+        gtk_main_quit();
+        return;
+      }
+      app_->ready();
+    });
     gtk_main();
     return 0;
   }
 
   shell::WindowHandle* window(std::string_view label) override {
-    auto it = windows_.find(std::string(label));
-    return it == windows_.end() ? nullptr : &it->second;
+    auto found = windows_.find(label);
+    return found == windows_.end() || !found->second->is_open() ? nullptr : found->second.get();
   }
 
-  Result<Unit> create_tray_icon(const shell::TrayIcon&, shell::TrayHandler) override {
-    return fail("no tray yet");
+  Result<shell::Image> decode_png(std::span<const unsigned char> png) override {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return fail("no PNG loader");
+    GError* error = nullptr;
+    if (!gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) || !gdk_pixbuf_loader_close(loader, &error)) {
+      if (!error) gdk_pixbuf_loader_close(loader, nullptr);
+      g_object_unref(loader);
+      return fail(error_text(error));
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (!pixbuf) {
+      g_object_unref(loader);
+      return fail("the PNG holds no image");
+    }
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                                       : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    g_object_unref(loader);
+    shell::Image image;
+    image.width = gdk_pixbuf_get_width(rgba);
+    image.height = gdk_pixbuf_get_height(rgba);
+    int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+    image.rgba.reserve(std::size_t(image.width) * image.height * 4);
+    for (int row = 0; row < image.height; ++row) {
+      const guchar* start = pixels + std::size_t(row) * stride;
+      image.rgba.insert(image.rgba.end(), start, start + std::size_t(image.width) * 4);
+    }
+    g_object_unref(rgba);
+    return image;
   }
+
+  Result<Unit> create_tray_icon(const shell::TrayIcon& icon, shell::TrayHandler handler) override {
+    if (icon.image.width <= 0 || icon.image.height <= 0 ||
+        icon.image.rgba.size() != std::size_t(icon.image.width) * icon.image.height * 4)
+      return fail("the tray image is not RGBA of its size");
+    tray_ = std::make_unique<TrayIcon>(icon, [this, handler = std::move(handler)](const shell::TrayEvent& event) {
+      handler(*app_, event);
+    });
+    return Unit{};
+  }
+
   void show_dialog(shell::DialogKind, const shell::Json&, std::function<void(Result<shell::Json>)> done) override {
-    done(fail("no dialogs yet"));
+    done(fail("No dialog can be shown here"));
   }
-  Result<std::string> read_clipboard_text() override { return fail("no clipboard yet"); }
-  Result<Unit> write_clipboard_text(std::string_view) override { return fail("no clipboard yet"); }
-  Result<Unit> notify(std::string_view, std::string_view) override { return fail("no notifications yet"); }
-  Result<Unit> open_url(std::string_view) override { return fail("no browser yet"); }
+
+  Result<std::string> read_clipboard_text() override {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    if (!text) return fail("The clipboard holds no text");
+    std::string result = text;
+    g_free(text);
+    return result;
+  }
+
+  Result<Unit> write_clipboard_text(std::string_view text) override {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, text.data(), gint(text.size()));
+    gtk_clipboard_store(clipboard);
+    return Unit{};
+  }
+
+  // A desktop notification through the session bus's notification server.
+  Result<Unit> notify(std::string_view title, std::string_view body) override {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) return fail(error_text(error));
+    std::string summary(title), text(body);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+        "Notify",
+        g_variant_new("(susssasa{sv}i)", "Quorvanel", 0u, "", summary.c_str(), text.c_str(), nullptr, nullptr, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    g_object_unref(bus);
+    if (!reply) return fail(error_text(error));
+    g_variant_unref(reply);
+    return Unit{};
+  }
+
+  Result<Unit> open_url(std::string_view url) override {
+    std::string address(url);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return fail(error_text(error));
+    return Unit{};
+  }
 
  private:
-  std::map<std::string, GtkWindowHandle, std::less<>> windows_;
+  shell::Application* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WindowTable windows_;
+  int open_windows_ = 0;
+  std::unique_ptr<TrayIcon> tray_;
 };
 
 }  // namespace

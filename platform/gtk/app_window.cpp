@@ -1,0 +1,311 @@
+// The window, its web view and the page's side of the bridge.
+#include "platform/gtk/app_window.hpp"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/gtk/texts.hpp"
+#include "platform/gtk/web_context.hpp"
+
+namespace qv::gtk {
+namespace {
+
+// The page's promise for one call: the reply handle and the script context that builds
+// the answer's value. Both are released on the main thread, answered or not.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* script;
+  std::thread::id main_thread;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::thread::id main)
+      : reply(webkit_script_message_reply_ref(r)), script(JSC_CONTEXT(g_object_ref(c))), main_thread(main) {}
+
+  ~PendingReply() {
+    if (!reply) return;
+    if (std::this_thread::get_id() == main_thread) {
+      release(reply, script);
+    } else {
+      struct Refs {
+        WebKitScriptMessageReply* reply;
+        JSCContext* script;
+      };
+      g_idle_add(
+          [](gpointer data) -> gboolean {
+            auto* refs = static_cast<Refs*>(data);
+            release(refs->reply, refs->script);
+            delete refs;
+            return G_SOURCE_REMOVE;
+          },
+          new Refs{reply, script});
+    }
+  }
+
+  static void release(WebKitScriptMessageReply* reply, JSCContext* script) {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(script);
+  }
+
+  // On the main thread: resolves the page's promise with `text`.
+  void deliver(std::string text) {
+    auto* owner = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
+    JSCValue* value = jsc_value_new_string_from_bytes(script, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    release(reply, script);
+    reply = nullptr;
+    script = nullptr;
+  }
+};
+
+// The answer as the bridge script reads it: [1,VALUE] or [0,"ERROR"].
+std::string answer_text(const shell::Answer& answer) {
+  std::string error = answer.ok ? std::string() : shell::json_string(answer.payload);
+  const std::string& body = answer.ok ? answer.payload : error;
+  std::string text;
+  text.reserve(body.size() + 4);
+  text += answer.ok ? "[1," : "[0,";
+  text += body;
+  text += ']';
+  return text;
+}
+
+bool is_external_address(std::string_view uri) {
+  return uri.rfind("https:", 0) == 0 || uri.rfind("http:", 0) == 0 || uri.rfind("mailto:", 0) == 0;
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  static_cast<AppWindow*>(data)->receive(message, reply);
+  return TRUE;
+}
+
+const char* request_address(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return uri ? uri : "";
+}
+
+// The page (in any frame) never leaves our origin. A clicked link elsewhere, and any
+// address meant for a new window, goes to the default browser; everything else that
+// would leave (a dropped file, a scripted redirect) is dropped.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* window = static_cast<AppWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = request_address(action);
+      if (is_own_origin(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+          is_external_address(uri))
+        window->open_external(uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = request_address(action);
+      if (is_external_address(uri)) window->open_external(uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// The microphone, for the program's own page; nothing else, for anyone.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media) &&
+        !webkit_user_media_permission_is_for_display_device(media) && uri && is_own_origin(uri)) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  }
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data);
+
+GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() < std::size_t(icon.width) * icon.height * 4)
+    return nullptr;
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
+                     std::function<void()> on_closed)
+    : app_(app), label_(settings.label), on_closed_(std::move(on_closed)), main_thread_(std::this_thread::get_id()) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_default_size(window_, int(settings.width), int(settings.height));
+  if (settings.min_width > 0 || settings.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = int(settings.min_width);
+    geometry.min_height = int(settings.min_height);
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, settings.resizable);
+  if (settings.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (GdkPixbuf* icon = window_icon(app.context().default_window_icon)) {
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  // Window effects (blur-behind, acrylic) are not offered here: passed over.
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_HANDLER, nullptr);
+  std::string signal = std::string("script-message-with-reply-received::") + MESSAGE_HANDLER;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
+
+  WebKitSettings* web_settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", gboolean(settings.devtools), "enable-javascript", TRUE,
+      "enable-html5-local-storage", TRUE, "enable-media-stream", TRUE, "enable-mediasource", TRUE,
+      "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
+      "allow-universal-access-from-file-urls", FALSE, nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content, "settings", web_settings, nullptr));
+  g_object_unref(web_settings);
+  g_object_unref(content);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  webkit_web_view_load_uri(view_, page_address(settings.page).c_str());
+  if (settings.visible) {
+    if (!settings.focus) gtk_window_set_focus_on_map(window_, FALSE);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    if (settings.focus) gtk_window_present(window_);
+  } else {
+    gtk_widget_show(GTK_WIDGET(view_));
+  }
+}
+
+namespace {
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<AppWindow*>(data);
+  window->close();  // already closing: only forgets the widgets and reports once
+}
+}  // namespace
+
+AppWindow::~AppWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+void AppWindow::show() {
+  if (window_) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void AppWindow::set_focus() {
+  if (window_) gtk_window_present(window_);
+}
+
+void AppWindow::hide() {
+  if (window_) gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void AppWindow::center() {
+  if (!window_) return;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void AppWindow::close() {
+  if (!window_) return;
+  GtkWindow* window = std::exchange(window_, nullptr);
+  view_ = nullptr;
+  g_signal_handlers_disconnect_by_data(window, this);
+  // Closing from code ends like a close by the user: the window goes, then the report.
+  if (gtk_widget_in_destruction(GTK_WIDGET(window)) == FALSE) gtk_widget_destroy(GTK_WIDGET(window));
+  if (auto done = std::exchange(on_closed_, nullptr)) done();
+}
+
+shell::CallOrigin AppWindow::origin() const {
+  shell::CallOrigin origin;
+  origin.window_label = label_;
+  origin.webview_label = label_;
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  origin.url = uri ? uri : "";
+  origin.local = uri && is_own_origin(uri);
+  return origin;
+}
+
+void AppWindow::open_external(const char* uri) { (void)app_.backend().open_url(uri); }
+
+void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), main_thread_);
+  shell::Backend* backend = &app_.backend();
+  shell::Reply channel([pending, backend](shell::Answer answer) {
+    std::string text = answer_text(answer);
+    if (std::this_thread::get_id() == pending->main_thread) {
+      pending->deliver(std::move(text));
+    } else {
+      backend->dispatch([pending, text = std::move(text)]() mutable { pending->deliver(std::move(text)); });
+    }
+  });
+
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    char* raw = jsc_value_to_string(message);
+    text = raw;
+    g_free(raw);
+  }
+  auto parsed = shell::parse_message(text);
+  if (!parsed) return channel.reject(std::string(INVALID_MESSAGE) + parsed.error());
+  const shell::Json& body = parsed.value();
+  auto cmd = body.is_object() ? body.find("cmd") : body.end();
+  if (!body.is_object() || cmd == body.end() || !cmd->is_string())
+    return channel.reject(std::string(INVALID_MESSAGE) + "no command name");
+  shell::Json args = shell::Json::object();
+  if (auto found = body.find("args"); found != body.end() && !found->is_null()) {
+    if (!found->is_object()) return channel.reject(std::string(INVALID_MESSAGE) + "arguments are not an object");
+    args = *found;
+  }
+  shell::Call call{cmd->get<std::string>(), std::move(args), std::move(channel), origin(), {}};
+  app_.invoke(std::move(call));
+}
+
+}  // namespace qv::gtk
