@@ -1,12 +1,4 @@
-// The program entry. The desktop host is not assembled yet: this build embeds the web UI
-// and says so plainly.
-#include <cstdio>
+// The program entry: everything happens in run(), which ends the process itself.
+#include "lib/host/run.hpp"
 
-#include "config/web_assets.hpp"
-
-int main() {
-  auto assets = qv::assets::web_assets();
-  std::printf("Quorvanel: built with %zu embedded web assets; the desktop window cannot be started yet.\n",
-              assets.entries().size());
-  return 0;
-}
+int main() { qv::host::run(); }

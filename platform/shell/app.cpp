@@ -2,6 +2,7 @@
 #include "platform/shell/app.hpp"
 
 #include "platform/shell/args.hpp"
+#include "platform/shell/builtins/builtins.hpp"
 #include "platform/shell/gate.hpp"
 
 namespace qv::shell {
@@ -93,7 +94,10 @@ Result<std::unique_ptr<Application>> Builder::build(ApplicationContext context) 
   std::unique_ptr<Application> app(new Application(std::move(context), std::move(paths)));
   app->handler_ = std::move(handler_);
   app->setup_ = std::move(setup_);
-  app->builtins_ = std::move(builtins_);
+  // The core's own built-ins first, so every backend has them; a backend adds its own.
+  app->builtins_.emplace_back("app", make_app_service());
+  app->builtins_.emplace_back("path", make_path_service());
+  for (auto& builtin : builtins_) app->builtins_.push_back(std::move(builtin));
   app->plugins_ = std::move(plugins_);
   for (auto& [key, service] : app->plugins_) {
     auto ok = service->initialise(*app);

@@ -1,0 +1,23 @@
+// The assembly of the application shell that the program and the development host
+// share: the eight host services registered under their keys in their fixed order, the
+// command table and the setup hook. Whoever runs it adds only a backend (and, for the
+// development host, its folders).
+#pragma once
+
+#include <string_view>
+
+#include "platform/shell/app.hpp"
+
+namespace qv::host {
+
+// The host services' keys, in registration (and initialisation) order.
+inline constexpr std::string_view SERVICE_KEYS[] = {
+    "global-shortcut", "sql", "store", "notification", "clipboard-manager", "dialog", "shell", "fs",
+};
+
+// A builder with default settings, the eight services registered in SERVICE_KEYS order
+// (the SQL service with the four migrations for "sqlite:quorvanel.db"), the command
+// handler `dispatch_command` and the setup hook.
+shell::Builder assemble();
+
+}  // namespace qv::host

@@ -1,0 +1,219 @@
+// The command table and the bodies of read_image_base64 and get_app_version.
+#include "lib/host/commands.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "lib/analysis/analysis.hpp"
+#include "lib/analysis/client.hpp"
+#include "platform/shell/args.hpp"
+
+namespace qv::host {
+namespace {
+
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Every 12-bit value as its two Base64 characters: three input bytes become two look-ups.
+constexpr std::array<char, 8192> make_pairs() {
+  std::array<char, 8192> pairs{};
+  for (int i = 0; i < 4096; ++i) {
+    pairs[2 * i] = ALPHABET[i >> 6];
+    pairs[2 * i + 1] = ALPHABET[i & 63];
+  }
+  return pairs;
+}
+constexpr std::array<char, 8192> PAIRS = make_pairs();
+
+std::size_t encoded_size(std::size_t n) { return (n + 2) / 3 * 4; }
+
+void encode_into(const unsigned char* in, std::size_t n, char* out) {
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, out += 4) {
+    const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+    std::memcpy(out, &PAIRS[2 * (v >> 12)], 2);
+    std::memcpy(out + 2, &PAIRS[2 * (v & 0xFFF)], 2);
+  }
+  if (std::size_t left = n - i) {
+    const unsigned v = unsigned(in[i]) << 16 | (left == 2 ? unsigned(in[i + 1]) << 8 : 0u);
+    out[0] = ALPHABET[v >> 18];
+    out[1] = ALPHABET[(v >> 12) & 63];
+    out[2] = left == 2 ? ALPHABET[(v >> 6) & 63] : '=';
+    out[3] = '=';
+  }
+}
+
+// "{system message} (os error {n})", the form the page shows for a system error.
+std::string os_error(int error) {
+  char buffer[256];
+  const char* message = strerror_r(error, buffer, sizeof buffer);
+  return std::string(message) + " (os error " + std::to_string(error) + ")";
+}
+
+struct FileBytes {
+  std::unique_ptr<unsigned char[]> data;  // not zero-filled: every byte is read over
+  std::size_t size = 0;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole file. Sized by fstat, but read to the end whatever that said, so files
+// that report no size (procfs, pipes) or change while read come out whole.
+Result<FileBytes> read_whole(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(os_error(errno));
+  std::size_t capacity = info.st_size > 0 ? std::size_t(info.st_size) + 1 : 64 * 1024;
+  FileBytes file{std::unique_ptr<unsigned char[]>(new unsigned char[capacity]), 0};
+  while (true) {
+    if (file.size == capacity) {
+      capacity *= 2;
+      std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity]);
+      std::memcpy(bigger.get(), file.data.get(), file.size);
+      file.data = std::move(bigger);
+    }
+    ssize_t got = ::read(fd.get(), file.data.get() + file.size, capacity - file.size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error(errno));
+    }
+    if (got == 0) return file;
+    file.size += std::size_t(got);
+  }
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Equal, ignoring ASCII case. Full Unicode lower-casing gives the same answer here: no
+// character outside ASCII lower-cases to one of the table's letters alone.
+bool extension_is(std::string_view ext, std::string_view lower) {
+  if (ext.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < ext.size(); ++i)
+    if (ascii_lower(ext[i]) != lower[i]) return false;
+  return true;
+}
+
+// Moves the whole call into a task; `body` reads the arguments and answers there.
+template <class Body>
+void spawn_task(shell::Call& call, shell::Application& app, Body body) {
+  app.tasks().spawn([call = std::move(call), body]() { body(call); });
+}
+
+// Reads the named string arguments in order; the first failure answers the call.
+template <std::size_t N>
+std::optional<std::array<std::string, N>> read_strings(const shell::Call& call,
+                                                       const std::array<std::string_view, N>& keys) {
+  std::array<std::string, N> values;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto value = shell::arg_string(call, keys[i]);
+    if (!value) {
+      call.reply.reject(value.error());
+      return std::nullopt;
+    }
+    values[i] = std::move(value).value();
+  }
+  return values;
+}
+
+std::string bool_json(const bool& value) { return value ? "true" : "false"; }
+std::string string_json(const std::string& value) { return shell::json_string(value); }
+
+}  // namespace
+
+std::string base64_encode(std::span<const unsigned char> bytes) {
+  std::string out(encoded_size(bytes.size()), '\0');
+  encode_into(bytes.data(), bytes.size(), out.data());
+  return out;
+}
+
+std::string_view image_type_for(std::string_view path) {
+  std::size_t dot = path.rfind('.');
+  std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  if (extension_is(ext, "jpg") || extension_is(ext, "jpeg")) return "image/jpeg";
+  if (extension_is(ext, "gif")) return "image/gif";
+  if (extension_is(ext, "webp")) return "image/webp";
+  if (extension_is(ext, "bmp")) return "image/bmp";
+  return "image/png";
+}
+
+Result<std::string> read_image_base64(std::string_view path) {
+  // A path with a NUL in it names no file; opening its prefix would read the wrong one.
+  if (path.find('\0') != std::string_view::npos)
+    return fail(std::string(READ_IMAGE_FAILED) + "file name contained an unexpected NUL byte");
+  auto file = read_whole(std::string(path));
+  if (!file) return fail(std::string(READ_IMAGE_FAILED) + file.error());
+  const std::string prefix = "data:" + std::string(image_type_for(path)) + ";base64,";
+  std::string url(prefix.size() + encoded_size(file->size), '\0');
+  std::memcpy(url.data(), prefix.data(), prefix.size());
+  encode_into(file->data.get(), file->size, url.data() + prefix.size());
+  return url;
+}
+
+std::string get_app_version() { return std::string(APP_VERSION); }
+
+bool dispatch_command(shell::Call& call, shell::Application& app) {
+  const std::string_view name = call.name;
+  if (name == GET_APP_VERSION) {
+    call.reply.resolve(get_app_version());
+    return true;
+  }
+  if (name == READ_IMAGE_BASE64) {
+    auto path = shell::arg_string(call, "path");
+    if (!path) {
+      call.reply.reject(path.error());
+      return true;
+    }
+    auto url = read_image_base64(*path);
+    // A data URL is plain ASCII without quotes or backslashes: quoting it is its JSON form,
+    // and saves escaping a text four thirds the size of the image.
+    if (url) {
+      call.reply.resolve_json("\"" + *url + "\"");
+    } else {
+      call.reply.reject(url.error());
+    }
+    return true;
+  }
+  if (name == PROCESS_WITH_AI) {
+    spawn_task(call, app, [](const shell::Call& c) {
+      auto args = read_strings<3>(c, {"text", "endpoint", "model"});
+      if (args) c.reply.answer(analysis::process_with_ai((*args)[0], (*args)[1], (*args)[2]), analysis::ai_response_to_json);
+    });
+    return true;
+  }
+  if (name == QUERY_OLLAMA) {
+    spawn_task(call, app, [](const shell::Call& c) {
+      auto args = read_strings<3>(c, {"prompt", "endpoint", "model"});
+      if (args) c.reply.answer(analysis::query_ollama((*args)[0], (*args)[1], (*args)[2]), string_json);
+    });
+    return true;
+  }
+  if (name == CHECK_OLLAMA) {
+    spawn_task(call, app, [](const shell::Call& c) {
+      auto args = read_strings<1>(c, {"endpoint"});
+      if (args) c.reply.answer(analysis::check_ollama((*args)[0]), bool_json);
+    });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv::host
