@@ -1,0 +1,471 @@
+// The export command on the real file system under a temporary $HOME: both documents
+// byte for byte, the order of the checks, the file names and stamps, replacing a file
+// within one second, and file-system failures forced without permission bits (the
+// tests run as root): a file where the folder should be, a folder where the file
+// should be, $HOME inside a file, a file-size limit hit in the middle of the write.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/export/export.hpp"
+#include "lib/export/files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qv::exporter::export_notes;
+using qv::exporter::ExportResult;
+
+constexpr std::time_t fixed_time = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+constexpr const char* fixed_stamp = "20231114_221320";
+
+qv::exporter::Clock at(std::time_t t) {
+  return [t] { return std::chrono::system_clock::from_time_t(t); };
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~Env() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class Export : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qv-export-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    home_ = root_ / "home";
+    fs::create_directory(home_);
+    home_env_.emplace("HOME", home_.c_str());
+    tz_env_.emplace("TZ", "UTC0");
+    tzset();
+  }
+  void TearDown() override {
+    home_env_.reset();
+    tz_env_.reset();
+    tzset();
+    fs::remove_all(root_);
+  }
+
+  fs::path exports() const { return home_ / "QuorvanelExports"; }
+
+  // Names in the export folder, sorted; temporary files would show here too.
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    if (!fs::exists(exports())) return names;
+    for (const auto& entry : fs::directory_iterator(exports())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void point_home_at(const fs::path& home) { home_env_.emplace("HOME", home.c_str()); }
+
+  fs::path root_;
+  fs::path home_;
+  std::optional<Env> home_env_;
+  std::optional<Env> tz_env_;
+};
+
+const std::string plan_note =
+    R"({"id":"1","title":"Plan","content":"Body","tags":[],"entities":["Ada","Bob"],"connections":[],)"
+    R"("summary":"s","source":"text","created_at":"2024-03-05T08:09:10.123Z","updated_at":"u"})";
+const std::string full_note =
+    R"({"id":"2","title":"Two\nlines","content":"","tags":["",""],"entities":[],"connections":["c1","c2"],)"
+    R"("summary":"","source":"screenshot","image":"/p/i.png","created_at":"yesterday","updated_at":"u",)"
+    R"("extra":{"x":[1]}})";
+const std::string markup_note =
+    R"({"id":"3","title":"*bold* # h","content":"a\r\nb  \n\n- item","tags":["t1","t2","t3"],)"
+    R"("entities":["e"],"connections":["k"],"summary":"","source":"text","created_at":"c","updated_at":"u"})";
+
+struct Doc {
+  const char* name;
+  std::string notes;
+  std::string want;
+};
+
+class MarkdownDocument : public Export, public testing::WithParamInterface<Doc> {};
+
+TEST_P(MarkdownDocument, ByteForByte) {
+  auto result = export_notes("markdown", GetParam().notes, at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(result->path), GetParam().want);
+  EXPECT_EQ(result->size, GetParam().want.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, MarkdownDocument,
+    testing::Values(
+        Doc{"no_notes", "[]", "# Quorvanel Export\n\n"},
+        Doc{"entities_only", "[" + plan_note + "]",
+            "# Quorvanel Export\n\n"
+            "## Plan\n*Created: 2024-03-05T08:09:10.123Z*\n\nBody\n\n**Entities:** Ada, Bob\n\n---\n\n"},
+        Doc{"empty_texts_and_odd_values", "[" + full_note + "]",
+            "# Quorvanel Export\n\n"
+            "## Two\nlines\n*Created: yesterday*\n\n\n\n**Tags:** , \n\n**Connections:** c1, c2\n\n---\n\n"},
+        Doc{"array_order_and_markup_unescaped", "[" + markup_note + "," + plan_note + "]",
+            "# Quorvanel Export\n\n"
+            "## *bold* # h\n*Created: c*\n\na\r\nb  \n\n- item\n\n**Tags:** t1, t2, t3\n\n**Entities:** e\n\n"
+            "**Connections:** k\n\n---\n\n"
+            "## Plan\n*Created: 2024-03-05T08:09:10.123Z*\n\nBody\n\n**Entities:** Ada, Bob\n\n---\n\n"},
+        Doc{"one_empty_tag", R"([{"id":"","title":"","content":"","tags":[""],"entities":[],"connections":[],)"
+                             R"("summary":"","source":"","created_at":"","updated_at":""}])",
+            "# Quorvanel Export\n\n## \n*Created: *\n\n\n\n**Tags:** \n\n---\n\n"},
+        Doc{"non_ascii", R"([{"id":"","title":"Caf\u00e9 \u4e2d\u6587","content":"\ud83d\ude00 ok",)"
+                         R"("tags":["\u00fcber"],"entities":[],"connections":[],"summary":"","source":"",)"
+                         R"("created_at":"","updated_at":""}])",
+            "# Quorvanel Export\n\n## Caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87\n*Created: *\n\n\xF0\x9F\x98\x80 ok\n\n"
+            "**Tags:** \xC3\xBC" "ber\n\n---\n\n"}),
+    [](const testing::TestParamInfo<Doc>& info) { return std::string(info.param.name); });
+
+class JsonDocument : public Export, public testing::WithParamInterface<Doc> {};
+
+TEST_P(JsonDocument, ByteForByte) {
+  auto result = export_notes("json", GetParam().notes, at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(result->path), GetParam().want);
+  EXPECT_EQ(result->size, GetParam().want.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, JsonDocument,
+    testing::Values(
+        Doc{"no_notes", " [ ] ", "[]"},
+        Doc{"missing_image_and_unknown_member", "[" + plan_note + "," + full_note + "]",
+            "[\n"
+            "  {\n"
+            "    \"id\": \"1\",\n"
+            "    \"title\": \"Plan\",\n"
+            "    \"content\": \"Body\",\n"
+            "    \"tags\": [],\n"
+            "    \"entities\": [\n"
+            "      \"Ada\",\n"
+            "      \"Bob\"\n"
+            "    ],\n"
+            "    \"connections\": [],\n"
+            "    \"summary\": \"s\",\n"
+            "    \"source\": \"text\",\n"
+            "    \"image\": \"\",\n"
+            "    \"created_at\": \"2024-03-05T08:09:10.123Z\",\n"
+            "    \"updated_at\": \"u\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"id\": \"2\",\n"
+            "    \"title\": \"Two\\nlines\",\n"
+            "    \"content\": \"\",\n"
+            "    \"tags\": [\n"
+            "      \"\",\n"
+            "      \"\"\n"
+            "    ],\n"
+            "    \"entities\": [],\n"
+            "    \"connections\": [\n"
+            "      \"c1\",\n"
+            "      \"c2\"\n"
+            "    ],\n"
+            "    \"summary\": \"\",\n"
+            "    \"source\": \"screenshot\",\n"
+            "    \"image\": \"/p/i.png\",\n"
+            "    \"created_at\": \"yesterday\",\n"
+            "    \"updated_at\": \"u\"\n"
+            "  }\n"
+            "]"},
+        Doc{"escapes_rewritten", R"([["\u0069d","T\u00e9\/\"\u001B","",[],[],[],"","","","",""]])",
+            "[\n  {\n    \"id\": \"id\",\n    \"title\": \"T\xC3\xA9/\\\"\\u001b\",\n    \"content\": \"\",\n"
+            "    \"tags\": [],\n    \"entities\": [],\n    \"connections\": [],\n    \"summary\": \"\",\n"
+            "    \"source\": \"\",\n    \"image\": \"\",\n    \"created_at\": \"\",\n    \"updated_at\": \"\"\n  }\n]"}),
+    [](const testing::TestParamInfo<Doc>& info) { return std::string(info.param.name); });
+
+TEST_F(Export, EmptyListGivesTheSmallestFiles) {
+  auto md = export_notes("markdown", "[]", at(fixed_time));
+  ASSERT_TRUE(md) << md.error();
+  EXPECT_EQ(md->path, (exports() / (std::string("quorvanel_export_") + fixed_stamp + ".md")).string());
+  EXPECT_EQ(md->size, 20u);
+  auto json = export_notes("json", "[]", at(fixed_time));
+  ASSERT_TRUE(json) << json.error();
+  EXPECT_EQ(json->path, (exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json")).string());
+  EXPECT_EQ(json->size, 2u);
+  EXPECT_EQ(read_file(json->path), "[]");
+  // A Markdown and a JSON export in one second lie side by side.
+  EXPECT_EQ(listing(), (std::vector<std::string>{std::string("quorvanel_export_") + fixed_stamp + ".json",
+                                                 std::string("quorvanel_export_") + fixed_stamp + ".md"}));
+}
+
+TEST_F(Export, StampIsTheLocalTimeOfTheCall) {
+  const auto before = std::chrono::system_clock::now();
+  auto result = export_notes("json", "[]");
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(result) << result.error();
+  const std::string name = fs::path(result->path).filename().string();
+  ASSERT_TRUE(std::regex_match(name, std::regex(R"(quorvanel_export_\d{8}_\d{6}\.json)"))) << name;
+  const std::string stamp = name.substr(17, 15);
+  EXPECT_LE(qv::exporter::export_stamp(before), stamp);
+  EXPECT_GE(qv::exporter::export_stamp(after), stamp);
+}
+
+struct Stamp {
+  const char* tz;
+  std::time_t time;
+  int millis;
+  const char* want;
+};
+
+class ExportStamp : public testing::TestWithParam<Stamp> {};
+
+TEST_P(ExportStamp, FifteenCharacters) {
+  Env tz("TZ", GetParam().tz);
+  tzset();
+  const auto time = std::chrono::system_clock::from_time_t(GetParam().time) + std::chrono::milliseconds(GetParam().millis);
+  EXPECT_EQ(qv::exporter::export_stamp(time), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ExportStamp,
+                         testing::Values(Stamp{"UTC0", fixed_time, 0, fixed_stamp},
+                                         Stamp{"UTC0", fixed_time, 999, fixed_stamp},
+                                         Stamp{"JST-9", fixed_time, 0, "20231115_071320"},
+                                         Stamp{"XYZ+5", fixed_time, 0, "20231114_171320"},
+                                         Stamp{"UTC0", 0, 0, "19700101_000000"},
+                                         Stamp{"UTC0", 951'782'400, 0, "20000229_000000"}));
+
+class UnsupportedFormat : public Export, public testing::WithParamInterface<std::string> {};
+
+TEST_P(UnsupportedFormat, AfterTheFolderIsCreated) {
+  auto result = export_notes(GetParam(), "[]", at(fixed_time));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Unsupported format: " + GetParam());
+  EXPECT_TRUE(fs::is_directory(exports()));
+  EXPECT_TRUE(listing().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, UnsupportedFormat,
+                         testing::Values("JSON", "Markdown", "md", "", "json ", " markdown", "txt"));
+
+TEST_F(Export, ParseErrorsComeBeforeEverythingElse) {
+  auto result = export_notes("md", "{", at(fixed_time));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to parse notes: invalid type: map, expected a sequence at line 1 column 1");
+  result = export_notes("json", "[{\"title\":\"a\",\"title\":\"b\"}]", at(fixed_time));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to parse notes: duplicate field `title` at line 1 column 21");
+  result = export_notes("markdown", "", at(fixed_time));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to parse notes: EOF while parsing a value at line 1 column 0");
+  EXPECT_FALSE(fs::exists(exports()));
+}
+
+TEST_F(Export, TwoExportsInOneSecondLeaveTheLaterFileWhole) {
+  ASSERT_TRUE(export_notes("json", "[" + plan_note + "]", at(fixed_time)));
+  auto later = export_notes("json", "[" + markup_note + "]", at(fixed_time));
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(listing(), std::vector<std::string>{std::string("quorvanel_export_") + fixed_stamp + ".json"});
+  auto back = qv::exporter::notes_from_json(read_file(later->path));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, *qv::exporter::notes_from_json("[" + markup_note + "]"));
+}
+
+TEST_F(Export, JsonFileReadsBackAsTheSameNotes) {
+  const std::string input = "[" + plan_note + "," + full_note + "," + markup_note +
+                            R"(,["\u00e9\ud83d\ude00","\u0000\u001f\"\\","x\ty",["a","a",""],[],["z"],"","",)"
+                            R"("C:\\img.png","c","u"]])";
+  auto result = export_notes("json", input, at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  const std::string file = read_file(result->path);
+  EXPECT_EQ(file.find("\\u00e9"), std::string::npos);  // non-ASCII is written as itself
+  EXPECT_NE(file.find("\xC3\xA9\xF0\x9F\x98\x80"), std::string::npos);
+  auto back = qv::exporter::notes_from_json(file);
+  ASSERT_TRUE(back) << back.error();
+  auto original = qv::exporter::notes_from_json(input);
+  ASSERT_TRUE(original) << original.error();
+  EXPECT_EQ(*back, *original);
+}
+
+TEST_F(Export, MissingParentFoldersAreCreated) {
+  point_home_at(root_ / "a" / "b" / "c");
+  auto result = export_notes("json", "[]", at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->path, (root_ / "a/b/c/QuorvanelExports" / (std::string("quorvanel_export_") + fixed_stamp + ".json")).string());
+  EXPECT_EQ(read_file(result->path), "[]");
+}
+
+TEST_F(Export, PathWithIllFormedUtf8IsWrittenAsReplacement) {
+  const fs::path odd = root_ / "h\xFF";
+  point_home_at(odd);
+  auto result = export_notes("json", "[]", at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->path, (root_ / "h\xEF\xBF\xBD/QuorvanelExports").string() + "/quorvanel_export_" + fixed_stamp + ".json");
+  EXPECT_TRUE(fs::exists(odd / "QuorvanelExports" / (std::string("quorvanel_export_") + fixed_stamp + ".json")));
+}
+
+struct Broken {
+  const char* name;
+  std::string want;
+};
+
+class FileSystemFailure : public Export, public testing::WithParamInterface<Broken> {
+ protected:
+  // Puts the obstacle in place for the named case.
+  void arrange() {
+    const std::string name = GetParam().name;
+    if (name == "file_where_the_folder_goes") {
+      write_file(exports(), "x");
+    } else if (name == "home_inside_a_file") {
+      write_file(root_ / "plain", "x");
+      point_home_at(root_ / "plain" / "home");
+    } else if (name == "folder_where_the_file_goes") {
+      fs::create_directories(exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json"));
+    }
+  }
+};
+
+TEST_P(FileSystemFailure, CauseCarriesTheSystemText) {
+  arrange();
+  auto result = export_notes("json", "[" + plan_note + "]", at(fixed_time));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), GetParam().want);
+  // Nothing half-written and no temporary file is left behind.
+  if (fs::is_directory(exports())) {
+    for (const std::string& entry : listing()) EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, FileSystemFailure,
+    testing::Values(Broken{"file_where_the_folder_goes", "Failed to create export dir: File exists (os error 17)"},
+                    Broken{"home_inside_a_file", "Failed to create export dir: Not a directory (os error 20)"},
+                    Broken{"folder_where_the_file_goes", "Failed to write export file: Is a directory (os error 21)"}),
+    [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+TEST_F(Export, WriteFailingHalfwayKeepsThePreviousFile) {
+  auto first = export_notes("json", "[" + plan_note + "]", at(fixed_time));
+  ASSERT_TRUE(first) << first.error();
+  const std::string before = read_file(first->path);
+
+  // A file-size limit stops the write after 100 bytes, whoever runs the test.
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto second = export_notes("json", "[" + full_note + "," + markup_note + "]", at(fixed_time));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "Failed to write export file: File too large (os error 27)");
+  EXPECT_EQ(read_file(first->path), before);
+  EXPECT_EQ(listing(), std::vector<std::string>{std::string("quorvanel_export_") + fixed_stamp + ".json"});
+}
+
+TEST(ExportTexts, WriteErrorAndResult) {
+  EXPECT_EQ(qv::exporter::export_write_error(std::error_code(ENOSPC, std::system_category())),
+            "Failed to write export file: No space left on device (os error 28)");
+  EXPECT_EQ(qv::exporter::export_result_to_json(ExportResult{"/home/u/QuorvanelExports/x.md", 20}),
+            R"({"path":"/home/u/QuorvanelExports/x.md","size":20})");
+  EXPECT_EQ(qv::exporter::export_result_to_json(
+                ExportResult{"C:\\Users\\Me\\QuorvanelExports\\quorvanel_export_20240101_000000.json", 18446744073709551615ULL}),
+            R"({"path":"C:\\Users\\Me\\QuorvanelExports\\quorvanel_export_20240101_000000.json",)"
+            R"("size":18446744073709551615})");
+  EXPECT_EQ(qv::exporter::export_result_to_json(ExportResult{"/h/\"q\"/\xC3\xA9", 0}),
+            "{\"path\":\"/h/\\\"q\\\"/\xC3\xA9\",\"size\":0}");
+}
+
+std::optional<std::string> password_home() {
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr || entry->pw_dir == nullptr || *entry->pw_dir == '\0') return std::nullopt;
+  return std::string(entry->pw_dir);
+}
+
+TEST(HomeFolder, HomeVariableFirstThenPasswordDatabase) {
+  {
+    Env home("HOME", "/some/where");
+    EXPECT_EQ(qv::exporter::home_folder(), fs::path("/some/where"));
+  }
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(value ? "empty" : "unset");
+    Env home("HOME", value);
+    const auto folder = qv::exporter::home_folder();
+    const auto want = password_home();
+    ASSERT_EQ(folder.has_value(), want.has_value());
+    if (want) {
+      EXPECT_EQ(folder->string(), *want);
+    }
+  }
+}
+
+// In a child process that runs as a user the password database does not know, with
+// no $HOME: there is no home folder.
+TEST(HomeFolder, NeitherGivesCannotFindHomeDirectory) {
+  constexpr uid_t stranger = 2'000'000'001;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a password entry";
+  if (getpwuid(stranger) != nullptr) GTEST_SKIP() << "uid is known here";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    unsetenv("HOME");
+    std::string out;
+    if (setuid(stranger) == 0) {
+      auto bad = export_notes("json", "[1]");
+      auto none = export_notes("json", "[]");
+      out = (bad ? std::string("ok") : bad.error()) + "|" + (none ? std::string("ok") : none.error());
+    } else {
+      out = "setuid failed";
+    }
+    (void)!write(fds[1], out.data(), out.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(got,
+            "Failed to parse notes: invalid type: integer `1`, expected struct Note at line 1 column 2"
+            "|Cannot find home directory");
+}
+
+}  // namespace
