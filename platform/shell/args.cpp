@@ -81,7 +81,8 @@ Result<std::int64_t> arg_int(const Call& call, std::string_view key) {
 
 Result<std::uint64_t> arg_uint(const Call& call, std::string_view key) {
   return read<std::uint64_t>(call, key, [](const Json& v, std::string& why) -> std::optional<std::uint64_t> {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    // A non-negative integer may be stored signed (a document built in code, not parsed).
+    if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) return v.get<std::uint64_t>();
     why = v.is_number() ? "expected a non-negative integer" : mismatch("a non-negative integer", v);
     return std::nullopt;
   });
