@@ -1,0 +1,53 @@
+// The reply channel: every call is answered exactly once, the first answer winning even
+// when several threads answer at the same moment; copies share one channel.
+#include "platform/shell/call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qv::shell;
+
+TEST(Reply, FirstAnswerWinsAndLaterOnesAreDropped) {
+  std::vector<Answer> sent;
+  Reply reply([&](Answer a) { sent.push_back(std::move(a)); });
+  Reply copy = reply;
+  EXPECT_FALSE(reply.answered());
+  copy.reject("first");
+  reply.resolve_json("2");
+  copy.resolve(Json("third"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].ok);
+  EXPECT_EQ(sent[0].payload, "first");
+  EXPECT_TRUE(reply.answered());
+}
+
+TEST(Reply, AnswersFromManyThreadsReachTheSinkOnce) {
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> delivered{0};
+    Reply reply([&](Answer) { delivered.fetch_add(1); });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([reply, i] { reply.resolve(Json(i)); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(delivered.load(), 1);
+  }
+}
+
+TEST(Reply, AnswerTakesAResultsValueOrItsError) {
+  std::vector<Answer> sent;
+  Reply good([&](Answer a) { sent.push_back(std::move(a)); });
+  Reply bad([&](Answer a) { sent.push_back(std::move(a)); });
+  good.answer(qv::Result<int>(4), [](int v) { return std::to_string(v * 2); });
+  bad.answer(qv::Result<int>(qv::fail("broken")), [](int v) { return std::to_string(v); });
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[0].ok);
+  EXPECT_EQ(sent[0].payload, "8");
+  EXPECT_FALSE(sent[1].ok);
+  EXPECT_EQ(sent[1].payload, "broken");
+}
+
+}  // namespace
