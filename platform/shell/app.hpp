@@ -51,6 +51,12 @@ class Application {
   const ApplicationContext& context() const { return context_; }
   const ShellPaths& paths() const { return paths_; }
   TaskRuntime& tasks() { return tasks_; }
+  // The registered host services' keys, in registration (and initialisation) order.
+  std::vector<std::string> plugin_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& plugin : plugins_) keys.push_back(plugin.first);
+    return keys;
+  }
   // The backend the application runs on; valid from run() on.
   Backend& backend() { return *backend_; }
 
