@@ -64,7 +64,10 @@ Result<Unit> check_url(std::string_view text) {
   if (scheme != "http" && scheme != "https") return fail("invalid URL " + whole + ": unsupported scheme");
   std::string_view rest = text.substr(scheme_end + 3);
   std::string_view authority = rest.substr(0, rest.find('/'));
-  std::string_view host = authority.substr(0, authority.rfind(':'));
+  // A port follows the last ":" unless that lies inside a bracketed IPv6 address.
+  std::size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && authority.back() == ']') colon = std::string_view::npos;
+  std::string_view host = authority.substr(0, colon);
   if (host.empty()) return fail("invalid URL " + whole + ": empty host");
   if (authority.size() != host.size()) {
     std::string_view port = authority.substr(host.size() + 1);

@@ -13,6 +13,7 @@
 
 #include "lib/analysis/analysis.hpp"
 #include "lib/analysis/client.hpp"
+#include "lib/export/export.hpp"
 #include "platform/shell/args.hpp"
 
 namespace qv::host {
@@ -210,6 +211,13 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
     spawn_task(call, app, [](const shell::Call& c) {
       auto args = read_strings<1>(c, {"endpoint"});
       if (args) c.reply.answer(analysis::check_ollama((*args)[0]), bool_json);
+    });
+    return true;
+  }
+  if (name == EXPORT_NOTES) {
+    spawn_task(call, app, [](const shell::Call& c) {
+      auto args = read_strings<2>(c, {"format", "notesJson"});
+      if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1]), exporter::export_result_to_json);
     });
     return true;
   }

@@ -1,0 +1,194 @@
+// Start-up: the services in their fixed order, the context built on its own named thread
+// with an 8 MiB stack, and the three fatal paths (thread, context, application), each a
+// line on standard error and exit status 101 without a window. Failure paths run in a
+// child process, as they end it.
+#include "lib/host/run.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "config/app_context.hpp"
+#include "lib/host/assemble.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv;
+
+struct ChildResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string err;
+};
+
+// Runs `body` in a child process with its standard error captured; the child exits 0
+// when `body` returns.
+ChildResult in_child(const std::function<void()>& body) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    dup2(pipe_fds[1], STDERR_FILENO);
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  ChildResult result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, std::size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+// A backend that has no window: its loop runs the first ready event and returns.
+class QuietBackend final : public shell::Backend {
+ public:
+  std::function<void()> on_run;
+  void dispatch(std::function<void()> fn) override { fn(); }
+  int run(shell::Application& app) override {
+    app.ready();
+    if (on_run) on_run();
+    return 0;
+  }
+  shell::WindowHandle* window(std::string_view) override { return nullptr; }
+  Result<Unit> create_tray_icon(const shell::TrayIcon&, shell::TrayHandler) override { return Unit{}; }
+  void show_dialog(shell::DialogKind, const shell::Json&, std::function<void(Result<shell::Json>)> done) override {
+    done(fail("none"));
+  }
+  Result<std::string> read_clipboard_text() override { return std::string(); }
+  Result<Unit> write_clipboard_text(std::string_view) override { return Unit{}; }
+  Result<Unit> notify(std::string_view, std::string_view) override { return Unit{}; }
+  Result<Unit> open_url(std::string_view) override { return Unit{}; }
+};
+
+class FailingService final : public shell::Service {
+ public:
+  Result<Unit> initialise(shell::Application&) override { return fail("no database engine"); }
+  bool handle(std::string_view, shell::Call&, shell::Application&) override { return false; }
+};
+
+host::Startup quiet_startup(const fs::path& folder) {
+  host::Startup startup;
+  startup.paths = shell::ShellPaths{folder / "data", folder / "home"};
+  startup.make_backend = [] {
+    std::fputs("backend made\n", stderr);
+    return std::make_unique<QuietBackend>();
+  };
+  return startup;
+}
+
+fs::path temp_folder() {
+  std::string templ = (fs::temp_directory_path() / "qv-startup-XXXXXX").string();
+  return mkdtemp(templ.data());
+}
+
+TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
+  fs::path folder = temp_folder();
+  std::size_t stack = 0;
+  std::string name;
+  bool on_main_thread = true;
+  const pthread_t main_thread = pthread_self();
+  host::Startup startup = quiet_startup(folder);
+  startup.build_context = [&](shell::EmbeddedAssets assets) {
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    char buffer[32] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    name = buffer;
+    on_main_thread = pthread_equal(pthread_self(), main_thread);
+    return config::build_app_context(assets);
+  };
+  bool ran = false;
+  startup.make_backend = [&] {
+    auto backend = std::make_unique<QuietBackend>();
+    backend->on_run = [&] { ran = true; };
+    return backend;
+  };
+  EXPECT_EQ(host::start(std::move(startup)), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(stack, 8u * 1024 * 1024);
+  EXPECT_EQ(name, "app-context");
+  EXPECT_FALSE(on_main_thread);
+  fs::remove_all(folder);
+}
+
+TEST(Startup, TheEightServicesAreRegisteredInTheirOrder) {
+  shell::Builder builder = host::assemble();
+  builder.paths(shell::ShellPaths{"/nonexistent/data", "/nonexistent/home"});
+  auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));
+  ASSERT_TRUE(context.ok());
+  auto app = builder.build(std::move(context).value());
+  ASSERT_TRUE(app.ok()) << app.error();
+  EXPECT_EQ((*app)->plugin_keys(), (std::vector<std::string>{"global-shortcut", "sql", "store", "notification",
+                                                             "clipboard-manager", "dialog", "shell", "fs"}));
+}
+
+TEST(Startup, AFailedContextEndsTheProcessWith101AndShowsNoWindow) {
+  fs::path folder = temp_folder();
+  ChildResult child = in_child([&] {
+    host::Startup startup = quiet_startup(folder);
+    startup.build_context = [](shell::EmbeddedAssets) -> Result<shell::ApplicationContext> {
+      return fail("invalid URL x: no scheme");
+    };
+    host::start(std::move(startup));
+  });
+  EXPECT_EQ(child.status, 101);
+  EXPECT_EQ(child.err, "app-context: invalid URL x: no scheme\nQuorvanel: building the application context failed\n");
+  fs::remove_all(folder);
+}
+
+TEST(Startup, AThreadThatCannotBeCreatedEndsTheProcessWith101) {
+  fs::path folder = temp_folder();
+  ChildResult child = in_child([&] {
+    host::Startup startup = quiet_startup(folder);
+    startup.context_stack_size = std::size_t(1) << 50;  // more than the address space
+    host::start(std::move(startup));
+  });
+  EXPECT_EQ(child.status, 101);
+  EXPECT_EQ(child.err.rfind("unable to create thread with 8MiB stack: ", 0), 0u) << child.err;
+  EXPECT_NE(child.err.find(" (os error "), std::string::npos) << child.err;
+  EXPECT_EQ(child.err.find("backend made"), std::string::npos);
+  fs::remove_all(folder);
+}
+
+TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
+  fs::path folder = temp_folder();
+  ChildResult child = in_child([&] {
+    host::Startup startup = quiet_startup(folder);
+    startup.assemble = [] {
+      shell::Builder builder;
+      builder.plugin("sql", std::make_unique<FailingService>());
+      return builder;
+    };
+    host::start(std::move(startup));
+  });
+  EXPECT_EQ(child.status, 101);
+  EXPECT_EQ(child.err, "Quorvanel could not start: service sql: no database engine\n");
+  fs::remove_all(folder);
+}
+
+TEST(Startup, ASuccessfulStartReturnsTheLoopsStatus) {
+  fs::path folder = temp_folder();
+  ChildResult child = in_child([&] { std::exit(host::start(quiet_startup(folder))); });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_NE(child.err.find("backend made"), std::string::npos);
+  fs::remove_all(folder);
+}
+
+}  // namespace
