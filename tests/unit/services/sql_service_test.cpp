@@ -1,0 +1,439 @@
+// The SQL service against real database files: the schema and its migrations in every
+// state a database can be found in, parameter binding, the rows' JSON, and the
+// refusals. The file is checked with SQLite itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lib/host/migrations.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/sql/migrator.hpp"
+#include "tests/unit/services/harness.hpp"
+#include "tests/unit/services/sqlite_file.hpp"
+
+namespace qv::services {
+namespace {
+
+using shell::Json;
+using testing::call;
+using testing::SqliteFile;
+using testing::value_of;
+
+const std::string db_url = "sqlite:quorvanel.db";
+const std::string bookkeeping = std::string(sql::MIGRATIONS_TABLE);
+
+class SqlService : public ::testing::Test {
+ protected:
+  // A new run of the program: a fresh application with `list` registered for the URL.
+  shell::Application& start(std::vector<Migration> list = host::MIGRATIONS) {
+    app_.reset();
+    std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services;
+    services.emplace_back("sql", make_sql_service({{db_url, std::move(list)}}));
+    app_ = testing::make_app(dir_.path(), std::move(services), backend_);
+    return *app_;
+  }
+
+  shell::Answer load(const std::string& url = db_url) { return call(*app_, "plugin:sql|load", {{"db", url}}); }
+
+  shell::Answer execute(const std::string& query, Json values = Json::array()) {
+    return call(*app_, "plugin:sql|execute", {{"db", db_url}, {"query", query}, {"values", values}});
+  }
+
+  Json select(const std::string& query, Json values = Json::array()) {
+    return value_of(call(*app_, "plugin:sql|select", {{"db", db_url}, {"query", query}, {"values", values}}));
+  }
+
+  std::filesystem::path file() const { return dir_.path() / "quorvanel.db"; }
+
+  // The versions recorded in the bookkeeping table, in order.
+  std::vector<std::int64_t> recorded() {
+    std::vector<std::int64_t> out;
+    for (auto& row : SqliteFile(file()).rows("SELECT version FROM " + bookkeeping + " ORDER BY version"))
+      out.push_back(row[0].get<std::int64_t>());
+    return out;
+  }
+
+  testing::TempDir dir_;
+  testing::TestBackend backend_;
+  std::unique_ptr<shell::Application> app_;
+};
+
+std::vector<std::string> column_names(SqliteFile& db, const std::string& table) {
+  std::vector<std::string> names;
+  for (auto& row : db.rows("PRAGMA table_info(" + table + ")")) names.push_back(row[1].get<std::string>());
+  return names;
+}
+
+TEST_F(SqlService, FreshStartCreatesTheSchemaAndRecordsFourMigrations) {
+  start();
+  ASSERT_FALSE(std::filesystem::exists(file()));
+  auto answer = load();
+  ASSERT_TRUE(answer.ok) << answer.payload;
+  EXPECT_EQ(Json::parse(answer.payload), db_url);
+
+  SqliteFile db(file());
+  EXPECT_EQ(column_names(db, "notes"),
+            (std::vector<std::string>{"id", "title", "content", "tags", "entities", "connections", "summary", "source",
+                                      "created_at", "updated_at", "image"}));
+  EXPECT_EQ(column_names(db, "sessions"),
+            (std::vector<std::string>{"id", "type", "duration", "completed", "started_at", "ended_at"}));
+  EXPECT_EQ(column_names(db, "todos"), (std::vector<std::string>{"id", "text", "done", "note_id", "created_at"}));
+  EXPECT_EQ(column_names(db, bookkeeping), (std::vector<std::string>{"version", "description", "installed_on",
+                                                                     "success", "checksum", "execution_time"}));
+  auto tables = db.rows("SELECT name FROM sqlite_master WHERE type IN ('table','index','trigger','view') "
+                        "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  EXPECT_EQ(tables.size(), 4u);  // the three tables and the bookkeeping, no indexes, triggers or views
+
+  auto rows = db.rows("SELECT version, description, success, checksum, execution_time, installed_on FROM " +
+                      bookkeeping + " ORDER BY version");
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "version " << i + 1);
+    EXPECT_EQ(rows[i][0], host::MIGRATIONS[i].version);
+    EXPECT_EQ(rows[i][1], host::MIGRATIONS[i].description);
+    EXPECT_EQ(rows[i][2], 1);
+    EXPECT_EQ(rows[i][3].get<std::string>().size(), 48u);
+    EXPECT_EQ(rows[i][3].get<std::string>(), sql::migration_checksum(host::MIGRATIONS[i].sql));
+    EXPECT_GE(rows[i][4].get<std::int64_t>(), 0);  // filled in after the commit
+    EXPECT_FALSE(rows[i][5].get<std::string>().empty());
+  }
+}
+
+// The states a database can be found in at start-up, each prepared by earlier runs
+// and by changes behind the service's back.
+struct StateCase {
+  const char* name;
+  std::function<void(SqlService&)> prepare;  // earlier runs
+  std::function<void(SqliteFile&)> tamper;    // then a change to the file, or nothing
+  std::vector<Migration> list;                // what this run registers
+  const char* refusal;                        // a text the error holds, or null for success
+  std::vector<std::int64_t> recorded_after;
+};
+
+class SqlStates : public SqlService, public ::testing::WithParamInterface<StateCase> {
+ public:
+  void run_earlier(std::vector<Migration> list) {
+    start(std::move(list));
+    auto answer = load();
+    ASSERT_TRUE(answer.ok) << answer.payload;
+  }
+};
+
+std::vector<Migration> first(std::size_t n) { return {host::MIGRATIONS.begin(), host::MIGRATIONS.begin() + n}; }
+
+std::vector<Migration> with_changed_text(std::int64_t version, std::string_view text) {
+  auto list = host::MIGRATIONS;
+  for (auto& m : list)
+    if (m.version == version) m.sql = text;
+  return list;
+}
+
+const std::string sessions_with_extra_space = std::string(host::CREATE_SESSIONS_SQL) + " ";
+
+std::vector<Migration> with_fifth() {
+  auto list = host::MIGRATIONS;
+  list.push_back({5, "a later program's migration", MigrationKind::up, "CREATE TABLE later (x TEXT)"});
+  return list;
+}
+
+TEST_P(SqlStates, OpenAppliesWhatIsMissingOrRefusesNamingTheVersion) {
+  const auto& c = GetParam();
+  if (c.prepare) c.prepare(*this);
+  if (c.tamper) {
+    SqliteFile db(file());
+    c.tamper(db);
+  }
+  start(c.list);
+  auto answer = load();
+  if (c.refusal) {
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.payload.find(c.refusal), std::string::npos) << answer.payload;
+  } else {
+    EXPECT_TRUE(answer.ok) << answer.payload;
+    EXPECT_EQ(column_names(*std::make_unique<SqliteFile>(file()), "notes").back(), "image");
+  }
+  EXPECT_EQ(recorded(), c.recorded_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SqlStates,
+    ::testing::Values(
+        StateCase{"absent", nullptr, nullptr, host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
+        StateCase{"current", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); }, nullptr,
+                  host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
+        StateCase{"older", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(first(2)); }, nullptr,
+                  host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
+        StateCase{"modified", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                  nullptr, with_changed_text(2, sessions_with_extra_space), "migration 2", {1, 2, 3, 4}},
+        StateCase{"modified_text_on_a_new_database", nullptr, nullptr, with_changed_text(2, sessions_with_extra_space),
+                  nullptr, {1, 2, 3, 4}},
+        StateCase{"foreign", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(with_fifth()); }, nullptr,
+                  host::MIGRATIONS, "migration 5", {1, 2, 3, 4, 5}},
+        StateCase{"interrupted", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                  [](SqliteFile& db) { db.exec("UPDATE " + bookkeeping + " SET success = FALSE WHERE version = 3"); },
+                  host::MIGRATIONS, "migration 3", {1, 2, 3, 4}},
+        StateCase{"image_column_without_its_record",
+                  [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                  [](SqliteFile& db) { db.exec("DELETE FROM " + bookkeeping + " WHERE version = 3"); },
+                  host::MIGRATIONS, "migration 3 failed: duplicate column name: image", {1, 2, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlService, RefusalsSayWhatIsWrong) {
+  start();
+  ASSERT_TRUE(load().ok);
+  start(with_changed_text(1, std::string(host::CREATE_NOTES_SQL) + "\n"));
+  auto answer = load();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.payload.find("checksum"), std::string::npos) << answer.payload;
+  EXPECT_NE(answer.payload.find("migration 1"), std::string::npos) << answer.payload;
+}
+
+TEST_F(SqlService, ASecondStartAppliesNothing) {
+  start();
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)", {"t1", "kept", "2024"}).ok);
+  auto before = SqliteFile(file()).rows("SELECT version, installed_on, execution_time FROM " + bookkeeping);
+  start();
+  ASSERT_TRUE(load().ok);
+  EXPECT_EQ(SqliteFile(file()).rows("SELECT version, installed_on, execution_time FROM " + bookkeeping), before);
+  EXPECT_EQ(select("SELECT text FROM todos"), Json::parse(R"([{"text":"kept"}])"));
+}
+
+TEST_F(SqlService, AFailingTextIsRolledBackWholeAndEarlierOnesStay) {
+  auto list = first(2);
+  list.push_back({3, "two statements, the second fails", MigrationKind::up,
+                  "CREATE TABLE half (x TEXT); CREATE TABLE half (y TEXT)"});
+  start(list);
+  auto answer = load();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.payload.find("migration 3 failed: table half already exists"), std::string::npos)
+      << answer.payload;
+  SqliteFile db(file());
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'half'"), 0);
+  EXPECT_EQ(recorded(), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(SqlService, MigrationsRunOnTheFirstLoadOfARunOnly) {
+  start(with_changed_text(2, sessions_with_extra_space));
+  ASSERT_TRUE(load().ok);
+  start();  // the real texts: version 2's recorded digest differs
+  EXPECT_FALSE(load().ok);
+  // A later load in the same run connects without migrating again.
+  auto again = load();
+  EXPECT_TRUE(again.ok) << again.payload;
+  EXPECT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ('a', 'b', 'c')").ok);
+}
+
+TEST_F(SqlService, ConcurrentLoadsWaitForTheMigrationsAndAllSucceed) {
+  start();
+  std::vector<std::future<shell::Answer>> loads;
+  for (int i = 0; i < 8; ++i) loads.push_back(testing::call_async(*app_, "plugin:sql|load", {{"db", db_url}}));
+  for (auto& f : loads) {
+    auto answer = f.get();
+    EXPECT_TRUE(answer.ok) << answer.payload;
+  }
+  EXPECT_EQ(recorded(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(SqlService, OmittedColumnsTakeTheirDefaults) {
+  start();
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(execute("INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
+                      {"n1", "T", "C", "2024-01-01T00:00:00.000Z", "2024-01-01T00:00:00.000Z"})
+                  .ok);
+  ASSERT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)", {"t1", "task", "2024"}).ok);
+  ASSERT_TRUE(execute("INSERT INTO sessions (id, type, duration, started_at) VALUES ($1, $2, $3, $4)",
+                      {"s1", "pomodoro", 1500, "2024"})
+                  .ok);
+  SqliteFile db(file());
+  EXPECT_EQ(db.rows("SELECT tags, entities, connections, summary, source, image FROM notes"),
+            (std::vector<std::vector<Json>>{{"[]", "[]", "[]", "", "text", ""}}));
+  EXPECT_EQ(db.rows("SELECT done, note_id FROM todos"), (std::vector<std::vector<Json>>{{0, ""}}));
+  EXPECT_EQ(db.rows("SELECT completed, ended_at FROM sessions"), (std::vector<std::vector<Json>>{{0, nullptr}}));
+}
+
+struct BindCase {
+  const char* name;
+  Json value;
+  const char* type;  // SQLite's typeof() of the bound value
+  Json read_back;
+};
+
+class SqlBinding : public SqlService, public ::testing::WithParamInterface<BindCase> {};
+
+TEST_P(SqlBinding, BindsEachJsonTypeAsItsSqlValue) {
+  start();
+  ASSERT_TRUE(load().ok);
+  const auto& c = GetParam();
+  ASSERT_TRUE(execute("CREATE TABLE IF NOT EXISTS kv (v)").ok);
+  ASSERT_TRUE(execute("INSERT INTO kv (v) VALUES ($1)", Json::array({c.value})).ok);
+  EXPECT_EQ(select("SELECT typeof(v) AS t, v FROM kv"), Json::array({{{"t", c.type}, {"v", c.read_back}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SqlBinding,
+    ::testing::Values(BindCase{"text", "hello", "text", "hello"}, BindCase{"integer", 42, "integer", 42},
+                      BindCase{"negative", -7, "integer", -7},
+                      BindCase{"largest_integer", Json::parse("9223372036854775807"), "integer",
+                               Json::parse("9223372036854775807")},
+                      BindCase{"too_large_for_64_bits", Json::parse("18446744073709551615"), "real",
+                               18446744073709551615.0},
+                      BindCase{"fraction", 2.5, "real", 2.5}, BindCase{"exponent", Json::parse("1e3"), "real", 1000.0},
+                      BindCase{"true", true, "integer", 1}, BindCase{"false", false, "integer", 0},
+                      BindCase{"null", nullptr, "null", nullptr},
+                      BindCase{"array", Json::parse(R"([1,"a",null])"), "text", R"([1,"a",null])"},
+                      BindCase{"object", Json::parse(R"({"k":"v"})"), "text", R"({"k":"v"})"},
+                      BindCase{"sql_in_a_value", "'); DROP TABLE notes; --", "text", "'); DROP TABLE notes; --"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlService, TextRoundTripsExactly) {
+  start();
+  ASSERT_TRUE(load().ok);
+  using namespace std::string_literals;
+  const std::string text = "it's \"quoted\" \\ with a NUL \0 inside, "s +
+                           "emoji \xF0\x9F\x98\x80\xF0\x9F\xA7\xA0, line\nbreaks\ttabs \x01";
+  ASSERT_TRUE(execute("INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $2, 'a', 'b')",
+                      {"n", text})
+                  .ok);
+  auto rows = select("SELECT content, title FROM notes WHERE id = $1", {"n"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["content"].get<std::string>(), text);
+  EXPECT_EQ(rows[0]["title"].get<std::string>(), text);
+  // And the file holds the very bytes, NUL included.
+  EXPECT_EQ(SqliteFile(file()).scalar("SELECT length(CAST(content AS BLOB)) FROM notes"), text.size());
+  EXPECT_EQ(SqliteFile(file()).scalar("SELECT instr(CAST(content AS BLOB), x'00') FROM notes"), 28);
+}
+
+TEST_F(SqlService, InvalidUtf8InTheFileIsReadAsReplacementCharacters) {
+  start();
+  ASSERT_TRUE(load().ok);
+  SqliteFile(file()).exec(
+      "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ('n', CAST(x'61ff62' AS TEXT), 'c', 'a', 'b')");
+  EXPECT_EQ(select("SELECT title FROM notes"), Json::parse(R"([{"title":"a\ufffdb"}])"));
+}
+
+TEST_F(SqlService, RowsAreObjectsInColumnOrderWithTypedValues) {
+  start();
+  ASSERT_TRUE(load().ok);
+  auto answer = call(*app_, "plugin:sql|select",
+                     {{"db", db_url},
+                      {"query", "SELECT 3 AS z, 1.5 AS a, NULL AS m, 'x' AS b, x'00ff' AS blob UNION ALL "
+                                "SELECT -1, 0.25, 'y', NULL, NULL"}});
+  ASSERT_TRUE(answer.ok);
+  EXPECT_EQ(answer.payload, R"([{"z":3,"a":1.5,"m":null,"b":"x","blob":[0,255]},)"
+                            R"({"z":-1,"a":0.25,"m":"y","b":null,"blob":null}])");
+  EXPECT_EQ(select("SELECT * FROM notes"), Json::array());
+}
+
+TEST_F(SqlService, ExecuteAnswersRowsAffectedAndLastInsertId) {
+  start();
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)").ok);
+  EXPECT_EQ(value_of(execute("INSERT INTO t (v) VALUES ($1), ($2), ($3)", {"a", "b", "c"})),
+            Json::parse(R"({"rowsAffected":3,"lastInsertId":3})"));
+  EXPECT_EQ(value_of(execute("UPDATE t SET v = $1 WHERE id > $2", {"z", 1})),
+            Json::parse(R"({"rowsAffected":2,"lastInsertId":3})"));
+  // A statement that changes no rows does not repeat the previous statement's count.
+  EXPECT_EQ(value_of(execute("CREATE TABLE u (x)"))["rowsAffected"], 0);
+  EXPECT_EQ(value_of(execute("DELETE FROM t WHERE id = $1; DELETE FROM t WHERE id = $2", {1, 2}))["rowsAffected"], 2);
+}
+
+TEST_F(SqlService, ValuesAreOptionalAndPositional) {
+  start();
+  ASSERT_TRUE(load().ok);
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|select", {{"db", db_url}, {"query", "SELECT 1 AS one"}})),
+            Json::parse(R"([{"one":1}])"));
+  EXPECT_EQ(select("SELECT $2 AS b, $1 AS a, $2 AS again", {"first", "second"}),
+            Json::parse(R"([{"b":"second","a":"first","again":"second"}])"));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string command;
+  Json args;
+  const char* error;
+};
+
+class SqlRefusals : public SqlService, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SqlRefusals, RejectWithAClearText) {
+  start();
+  ASSERT_TRUE(load().ok);
+  auto answer = call(*app_, "plugin:sql|" + GetParam().command, GetParam().args);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.payload.find(GetParam().error), std::string::npos) << answer.payload;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqlRefusals,
+    ::testing::Values(
+        RefusalCase{"not_loaded", "select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+                    "database sqlite:other.db is not loaded"},
+        RefusalCase{"path_in_url", "load", {{"db", "sqlite:../outside.db"}}, "plain file name"},
+        RefusalCase{"absolute_path_in_url", "load", {{"db", "sqlite:/tmp/outside.db"}}, "plain file name"},
+        RefusalCase{"missing_query", "execute", {{"db", db_url}},
+                    "Missing argument 'query' for command plugin:sql|execute"},
+        RefusalCase{"values_not_an_array", "select", {{"db", db_url}, {"query", "SELECT $1"}, {"values", "x"}},
+                    "Invalid argument 'values' for command plugin:sql|select"},
+        RefusalCase{"too_few_values", "select", {{"db", db_url}, {"query", "SELECT $2"}, {"values", {1}}},
+                    "parameter $2 but 1 value was given"},
+        RefusalCase{"named_parameter", "select", {{"db", db_url}, {"query", "SELECT :name"}, {"values", {1}}},
+                    "Unsupported query parameter :name"},
+        RefusalCase{"syntax_error", "execute", {{"db", db_url}, {"query", "SELEC 1"}}, "syntax error"},
+        RefusalCase{"constraint", "execute",
+                    {{"db", db_url}, {"query", "INSERT INTO todos (id, text, created_at) VALUES (NULL, NULL, NULL)"}},
+                    "NOT NULL constraint failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlService, AFileThatIsNotADatabaseIsRefusedClearly) {
+  start();
+  std::ofstream(dir_.path() / "broken.db") << std::string(4096, 'x');
+  auto answer = load("sqlite:broken.db");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.payload.find("file is not a database"), std::string::npos) << answer.payload;
+  EXPECT_NE(answer.payload.find("broken.db"), std::string::npos) << answer.payload;
+}
+
+TEST_F(SqlService, LoadCreatesTheApplicationFolder) {
+  app_.reset();
+  std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services;
+  services.emplace_back("sql", make_sql_service({{db_url, host::MIGRATIONS}}));
+  auto folder = dir_.path() / "not" / "yet";
+  app_ = testing::make_app(folder, std::move(services), backend_);
+  ASSERT_TRUE(load().ok);
+  EXPECT_TRUE(std::filesystem::exists(folder / "quorvanel.db"));
+}
+
+TEST_F(SqlService, ReopeningAddressesTheSameDatabase) {
+  start();
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ('a', 'one', 'x')").ok);
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ('b', 'two', 'x')").ok);
+  EXPECT_EQ(select("SELECT id FROM todos ORDER BY id"), Json::parse(R"([{"id":"a"},{"id":"b"}])"));
+}
+
+TEST_F(SqlService, CloseAnswersWhetherItClosedSomething) {
+  start();
+  ASSERT_TRUE(load().ok);
+  ASSERT_TRUE(load("sqlite:second.db").ok);
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|close", {{"db", "sqlite:second.db"}})), true);
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|close", {{"db", "sqlite:second.db"}})), false);
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|close")), true);  // all: the first one
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|close")), false);
+  auto after = execute("SELECT 1");
+  EXPECT_FALSE(after.ok);
+  EXPECT_EQ(after.payload, "database sqlite:quorvanel.db is not loaded");
+  ASSERT_TRUE(load().ok);  // opens again, without migrating
+  EXPECT_TRUE(execute("SELECT 1").ok);
+}
+
+TEST_F(SqlService, UngrantedCommandsNeverReachTheService) {
+  start();
+  auto answer = call(*app_, "plugin:sql|select_all", {});
+  // Not granted: the gate refuses before the service sees it.
+  EXPECT_EQ(answer.payload, "Command plugin:sql|select_all not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace qv::services
