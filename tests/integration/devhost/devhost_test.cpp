@@ -1,0 +1,226 @@
+// The development host as a process on loopback: its readiness line, the page with the
+// bridge tag, the token and Host checks, 400 and 405, calls through the same gate and
+// services as window "main", the dialog queue, --data-dir and --home, SIGTERM; and two
+// overlapping analysis calls against a fake model server, each answered to its caller.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "config/web_assets.hpp"
+#include "tests/integration/devhost/devhost_process.hpp"
+
+namespace {
+
+using qv::testing::DevHostProcess;
+
+TEST(DevHost, ReadinessLineHasLoopbackAddressAndAFreshToken) {
+  DevHostProcess a, b;
+  const std::regex form(R"(QUORVANEL_DEVHOST http://127\.0\.0\.1:[0-9]+/\?token=[0-9a-f]{32,})");
+  EXPECT_TRUE(std::regex_match(a.ready_line(), form)) << a.ready_line();
+  EXPECT_TRUE(std::regex_match(b.ready_line(), form)) << b.ready_line();
+  EXPECT_NE(a.token(), b.token());
+}
+
+TEST(DevHost, PagesCarryTheBridgeTagFirstInTheirHeadOtherAssetsUnchanged) {
+  DevHostProcess host;
+  auto c = host.client();
+  for (const char* path : {"/", "/index.html", "/notes/some/route"}) {
+    SCOPED_TRACE(path);
+    auto res = c.Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    std::size_t head = res->body.find("<head>");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(res->body.substr(head + 6, 36), "<script src=\"/__bridge.js\"></script>");
+  }
+  auto icon = c.Get("/icon.svg");
+  ASSERT_TRUE(icon);
+  auto stored = qv::assets::web_assets().get("/icon.svg");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(icon->body, std::string(stored->begin(), stored->end()));
+  auto script = c.Get("/__bridge.js");
+  ASSERT_TRUE(script);
+  EXPECT_NE(script->body.find("__qvBridge"), std::string::npos);
+  EXPECT_EQ(script->body.find(host.token()), std::string::npos);
+  EXPECT_FALSE(script->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST(DevHost, TheTokenAndTheHostHeaderGuardTheBridge) {
+  DevHostProcess host;
+  const std::string body = R"({"cmd":"get_app_version","args":{}})";
+  const std::string port = std::to_string(host.port());
+  struct Row {
+    std::string name;
+    httplib::Headers headers;
+    int status;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"right_token", {{"X-Bridge-Token", host.token()}}, 200},
+           {"localhost_host", {{"X-Bridge-Token", host.token()}, {"Host", "localhost:" + port}}, 200},
+           {"no_token", {}, 403},
+           {"wrong_token", {{"X-Bridge-Token", std::string(host.token().size(), 'a')}}, 403},
+           {"token_prefix", {{"X-Bridge-Token", host.token().substr(0, 32)}}, 403},
+           {"foreign_host", {{"X-Bridge-Token", host.token()}, {"Host", "attacker.example:" + port}}, 403},
+           {"host_without_port", {{"X-Bridge-Token", host.token()}, {"Host", "127.0.0.1"}}, 403},
+           {"host_other_port", {{"X-Bridge-Token", host.token()}, {"Host", "127.0.0.1:1"}}, 403},
+       }) {
+    SCOPED_TRACE(row.name);
+    auto c = host.client();
+    auto res = c.Post("/__bridge", row.headers, body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, row.status);
+    if (row.status == 200) {
+      EXPECT_EQ(res->body, R"({"ok":true,"value":"1.0.0"})");
+    }
+    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+  }
+  auto c = host.client();
+  auto page = c.Get("/", {{"Host", "attacker.example:" + port}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST(DevHost, MalformedBodiesAre400AndOtherMethods405) {
+  DevHostProcess host;
+  for (const char* body : {"", "not json", "[1]", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":"x","args":[1]})"}) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(host.call(body).substr(0, 3), "400");
+  }
+  auto c = host.client();
+  const httplib::Headers token = {{"X-Bridge-Token", host.token()}};
+  auto get = c.Get("/__bridge", token);
+  auto put = c.Put("/__bridge", token, "{}", "application/json");
+  auto del = c.Delete("/index.html", token);
+  auto post = c.Post("/index.html", token, "{}", "application/json");
+  for (auto* res : {&get, &put, &del, &post}) {
+    ASSERT_TRUE(*res);
+    EXPECT_EQ((*res)->status, 405);
+  }
+}
+
+TEST(DevHost, CallsPassTheGateAsWindowMainOnTheProgramsPage) {
+  DevHostProcess host;
+  struct Row {
+    std::string body, answer;
+  };
+  for (const Row& row : std::vector<Row>{
+           {R"({"id":1,"cmd":"get_app_version","args":{"x":1}})", R"(200 {"ok":true,"value":"1.0.0"})"},
+           {R"({"cmd":"get_app_version"})", R"(200 {"ok":true,"value":"1.0.0"})"},
+           {R"({"cmd":"Get_app_version","args":{}})", R"(200 {"ok":false,"error":"Unknown command: Get_app_version"})"},
+           {R"({"cmd":"plugin:fs|remove","args":{"path":"/"}})",
+            R"(200 {"ok":false,"error":"Command plugin:fs|remove not allowed by ACL"})"},
+           {R"({"cmd":"plugin:app|name","args":{}})", R"(200 {"ok":true,"value":"Quorvanel"})"},
+           {R"({"cmd":"plugin:event|listen","args":{}})", R"(200 {"ok":false,"error":"Command plugin:event|listen not found"})"},
+           {R"({"cmd":"read_image_base64","args":{}})",
+            R"(200 {"ok":false,"error":"Missing argument 'path' for command read_image_base64"})"},
+           {R"({"cmd":"plugin:dialog|open","args":{"options":{}}})",
+            R"(200 {"ok":false,"error":"No dialog can be shown here"})"},
+       }) {
+    SCOPED_TRACE(row.body);
+    EXPECT_EQ(host.call(row.body), row.answer);
+  }
+}
+
+TEST(DevHost, DialogAnswersComeFromTheTestQueue) {
+  DevHostProcess host;
+  auto c = host.client();
+  const httplib::Headers token = {{"X-Bridge-Token", host.token()}};
+  auto queued = c.Post("/__devhost/dialog", token, R"({"result":"/tmp/picture.png"})", "application/json");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->status, 200);
+  auto unqueued = c.Post("/__devhost/dialog", R"({"result":null})", "application/json");
+  ASSERT_TRUE(unqueued);
+  EXPECT_EQ(unqueued->status, 403);
+  EXPECT_EQ(host.call(R"({"cmd":"plugin:dialog|open","args":{"options":{}}})"),
+            R"(200 {"ok":true,"value":"/tmp/picture.png"})");
+  EXPECT_EQ(host.call(R"({"cmd":"plugin:dialog|open","args":{"options":{}}})"),
+            R"(200 {"ok":false,"error":"No dialog can be shown here"})");
+}
+
+TEST(DevHost, DataAndHomeFoldersStandForTheUsersFolders) {
+  DevHostProcess host;
+  EXPECT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})"),
+            R"(200 {"ok":true,"value":"sqlite:quorvanel.db"})");
+  EXPECT_TRUE(std::filesystem::exists(host.data_dir() / "quorvanel.db"));
+  std::string answer = host.call(R"({"cmd":"export_notes","args":{"format":"json","notesJson":"[]"}})");
+  EXPECT_NE(answer.find((host.home_dir() / "QuorvanelExports").string()), std::string::npos) << answer;
+}
+
+TEST(DevHost, SigtermEndsWithStatusZero) {
+  DevHostProcess host;
+  EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+// A model server whose reply to the prompt holding "first" waits until the test lets it
+// go, after the second call has been answered.
+class HeldModelServer {
+ public:
+  HeldModelServer() {
+    server_.Post("/api/generate", [this](const httplib::Request& req, httplib::Response& res) {
+      const bool first = req.body.find("first") != std::string::npos;
+      if (first) {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+      }
+      const std::string summary = first ? "summary of the first" : "summary of the second";
+      res.set_content(R"({"response":"{\"summary\":\")" + summary +
+                          R"(\",\"tags\":[\"t\"],\"entities\":[],\"connections\":[]}"})",
+                      "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~HeldModelServer() {
+    release();
+    server_.stop();
+    thread_.join();
+  }
+  void wait_until_held() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, released_ = false;
+};
+
+TEST(DevHost, OverlappingAnalysisCallsAreEachAnsweredToTheirOwnCaller) {
+  HeldModelServer model;
+  DevHostProcess host;
+  auto body = [&](const std::string& text) {
+    return R"({"cmd":"process_with_ai","args":{"text":")" + text + R"(","endpoint":")" + model.endpoint() +
+           R"(","model":"llama3.2"}})";
+  };
+  std::string first_answer;
+  std::thread first([&] { first_answer = host.call(body("the first thought")); });
+  model.wait_until_held();
+  // The first call is still waiting for the model: the second passes it.
+  const std::string second_answer = host.call(body("the second thought"));
+  model.release();
+  first.join();
+  EXPECT_EQ(second_answer,
+            R"(200 {"ok":true,"value":{"summary":"summary of the second","tags":["t"],"entities":[],"connections":[]}})");
+  EXPECT_EQ(first_answer,
+            R"(200 {"ok":true,"value":{"summary":"summary of the first","tags":["t"],"entities":[],"connections":[]}})");
+}
+
+}  // namespace
