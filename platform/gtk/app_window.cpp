@@ -160,7 +160,7 @@ GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
 }  // namespace
 
 AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-                     std::function<void()> on_closed)
+                     std::function<void()> on_closed, bool mock_capture_devices)
     : app_(app), label_(settings.label), on_closed_(std::move(on_closed)), main_thread_(std::this_thread::get_id()) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
@@ -192,7 +192,8 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
       "enable-developer-extras", gboolean(settings.devtools), "enable-javascript", TRUE,
       "enable-html5-local-storage", TRUE, "enable-media-stream", TRUE, "enable-mediasource", TRUE,
       "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
-      "allow-universal-access-from-file-urls", FALSE, nullptr);
+      "allow-universal-access-from-file-urls", FALSE, "enable-mock-capture-devices", gboolean(mock_capture_devices),
+      nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content, "settings", web_settings, nullptr));

@@ -19,7 +19,7 @@ class AppWindow final : public shell::WindowHandle {
   // Creates and (when the settings say so) shows the window. `on_closed` runs once when
   // the window is destroyed (closed by the user, the window manager or close()).
   AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-            std::function<void()> on_closed);
+            std::function<void()> on_closed, bool mock_capture_devices = false);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;

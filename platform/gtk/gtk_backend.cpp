@@ -28,6 +28,8 @@ std::string error_text(GError* error) {
 
 class GtkBackend final : public shell::Backend {
  public:
+  explicit GtkBackend(TestSettings test) : test_(test) {}
+
   ~GtkBackend() override {
     tray_.reset();
     windows_.clear();
@@ -59,7 +61,7 @@ class GtkBackend final : public shell::Backend {
         ++open_windows_;
         windows_.emplace(settings.label, std::make_unique<AppWindow>(*app_, context_, settings, [this] {
                            if (--open_windows_ == 0) gtk_main_quit();
-                         }));
+                         }, test_.mock_capture_devices));
       }
       if (open_windows_ == 0) {
         gtk_main_quit();
@@ -146,7 +148,7 @@ class GtkBackend final : public shell::Backend {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
         "Notify",
-        g_variant_new("(susssasa{sv}i)", "Quorvanel", 0u, "", summary.c_str(), text.c_str(), nullptr, nullptr, -1),
+        g_variant_new("(susssasa{sv}i)", app_->context().config.product_name.c_str(), 0u, "", summary.c_str(), text.c_str(), nullptr, nullptr, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
     g_object_unref(bus);
     if (!reply) return fail(error_text(error));
@@ -162,6 +164,7 @@ class GtkBackend final : public shell::Backend {
   }
 
  private:
+  TestSettings test_;
   shell::Application* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WindowTable windows_;
@@ -171,6 +174,10 @@ class GtkBackend final : public shell::Backend {
 
 }  // namespace
 
-std::unique_ptr<shell::Backend> make_gtk_backend() { return std::make_unique<GtkBackend>(); }
+std::unique_ptr<shell::Backend> make_gtk_backend() { return std::make_unique<GtkBackend>(TestSettings{}); }
+
+std::unique_ptr<shell::Backend> make_gtk_test_backend(TestSettings settings) {
+  return std::make_unique<GtkBackend>(settings);
+}
 
 }  // namespace qv::gtk

@@ -9,8 +9,16 @@
 
 namespace qv::gtk {
 
-// A new GTK backend. Initialises GTK on first use; fails hard (exits) when no display
-// can be opened, as a desktop program cannot run without one.
+// A new GTK backend. GTK starts in run(), which fails with status 101 and a line on
+// standard error when no display can be opened.
 std::unique_ptr<shell::Backend> make_gtk_backend();
+
+// Settings that only tests change.
+struct TestSettings {
+  // The web view's stand-in camera and microphone, so that media permission requests
+  // happen on a machine without capture devices.
+  bool mock_capture_devices = false;
+};
+std::unique_ptr<shell::Backend> make_gtk_test_backend(TestSettings settings);
 
 }  // namespace qv::gtk

@@ -1,0 +1,504 @@
+#!/usr/bin/env python3
+"""Desktop tests: the real window, web view and tray under Xvfb.
+
+desktop_test.py SCENARIO --program PATH --test-app PATH
+
+Each scenario runs in a network namespace of its own with loopback only (the script
+re-runs itself under `unshare -n`), with its own X server, D-Bus session bus and, where
+the scenario needs them, a window manager (openbox) and a tray host (trayer). HOME,
+XDG_DATA_HOME and XDG_CONFIG_HOME point into a temporary folder. The tests wait for signs
+the application leaves (a line on standard output, a file, a window), never for the web
+view's load-finished, and every wait is bounded.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+import ctypes
+
+WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core machine
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def poll(what, probe, timeout=WAIT, interval=0.1):
+    """Calls probe() until it returns something true; fails with `what` at the bound."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def die_with_parent():
+    """In a child before exec: killed when the driver goes, however it goes."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=WAIT, **kwargs)
+
+
+class Desktop:
+    """An X server with a session bus, and optionally a window manager and a tray host."""
+
+    def __init__(self, root, window_manager=False, tray=False):
+        self.root = root
+        self.processes = []
+        self.home = os.path.join(root, "home")
+        os.makedirs(self.home)
+        runtime = os.path.join(root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        check(number, "Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                          "--address=unix:path=" + os.path.join(runtime, "bus")], stdout=subprocess.PIPE)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        if window_manager:
+            self.spawn(["openbox", "--sm-disable"])
+            poll("the window manager", lambda: run("wmctrl", "-m", env=self.env).returncode == 0)
+        if tray:
+            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                        "--height", "48", "--SetDockType", "true", "--expand", "false"])
+            # The panel that holds the embedded icons.
+            self.tray_window = poll("the tray host", lambda: self.find_window("--name", "^panel$"))
+
+    def spawn(self, command, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=getattr(self, "env", None), preexec_fn=die_with_parent, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def find_window(self, *query):
+        result = run("xdotool", "search", *query, env=self.env)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def windows(self, *query):
+        return run("xdotool", "search", *query, env=self.env).stdout.split()
+
+    def geometry(self, window):
+        info = run("xwininfo", "-id", window, env=self.env).stdout
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
+                "width": field("Width"), "height": field("Height"), "mapped": "IsViewable" in info}
+
+    def xdotool(self, *args):
+        result = run("xdotool", *args, env=self.env)
+        check(result.returncode == 0, "xdotool %s failed: %s" % (" ".join(args), result.stderr))
+
+    def screenshot_colours(self, name):
+        path = os.path.join(self.root, name)
+        run("import", "-window", "root", path, env=self.env)
+        result = run("convert", path, "-format", "%k", "info:", env=self.env)
+        return int(result.stdout.strip() or 0)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+class App:
+    """A program under test, its standard output read line by line."""
+
+    def __init__(self, desktop, command, env=None):
+        self.desktop = desktop
+        self.lines = queue.Queue()
+        self.seen = []
+        self.stderr_path = os.path.join(desktop.root, "stderr-%d.txt" % len(desktop.processes))
+        self.stderr_file = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(command, env=env or desktop.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.stderr_file, text=True, bufsize=1,
+                                        preexec_fn=die_with_parent)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def wait_line(self, prefix, timeout=WAIT):
+        """The first line from now on that begins with `prefix` (the prefix removed)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                raise Failure("timed out waiting for a line %r; lines seen: %r" % (prefix, self.seen[-5:]))
+            if line is None:
+                raise Failure("the program ended before %r; stderr: %s" % (prefix, self.stderr()[-2000:]))
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line[len(prefix):]
+
+    def report(self, name):
+        """The page's report `name`, as JSON when it is."""
+        text = self.wait_line("REPORT " + name)
+        text = text.strip()
+        try:
+            return json.loads(text)
+        except ValueError:
+            return text
+
+    def call(self, cmd, **args):
+        """A call as the local page of window "main" through the test app's input."""
+        self.process.stdin.write(json.dumps({"cmd": cmd, "args": args}) + "\n")
+        self.process.stdin.flush()
+        return json.loads(self.wait_line("ANSWER "))
+
+    def window(self):
+        return poll("the window of process %d" % self.process.pid,
+                    lambda: self.desktop.find_window("--all", "--onlyvisible", "--pid", str(self.process.pid),
+                                                     "--name", "^Quorvanel$"))
+
+    def stderr(self):
+        self.stderr_file.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def wait(self, timeout=WAIT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr_file.close()
+
+
+# --- scenarios ------------------------------------------------------------------------
+
+def scenario_bridge(root, options):
+    """The bridge in the real web view: our commands, the shell's and the gate's
+    rejections, the window service, a secure context whose local storage survives a
+    restart, and a 30 MB image answered intact."""
+    desktop = Desktop(root)
+    try:
+        image = os.path.join(root, "large.png")
+        block = hashlib.sha256(b"quorvanel").digest() * 2048  # 64 KiB of varied bytes
+        with open(image, "wb") as f:
+            for i in range(480):
+                f.write(bytes([i % 256]) + block[1:])
+        size = os.path.getsize(image)
+        digest = hashlib.sha256(open(image, "rb").read()).hexdigest()
+        check(size == 480 * 65536, "fixture size")
+
+        stored = None
+        for run_number in (1, 2):
+            app = App(desktop, [options.test_app, "--image", image])
+            try:
+                check(app.report("ready ") == "quorvanel://localhost/index.html", "the page's address")
+                results = app.report("results ")
+                expected = {
+                    "bridgeAtFirstScript": "object",
+                    "version": {"ok": True, "value": "1.0.0"},
+                    "unknown": {"ok": False, "error": "Unknown command: no_such_command"},
+                    "ungranted": {"ok": False, "error": "Command plugin:fs|remove not allowed by ACL"},
+                    "missingArgument": {"ok": False,
+                                        "error": "Missing argument 'path' for command read_image_base64"},
+                    "title": {"ok": True, "value": "Quorvanel"},
+                    "innerSize": {"ok": True, "value": {"width": 1200, "height": 800}},
+                    "isVisible": {"ok": True, "value": True},
+                    "otherWindow": {"ok": False, "error": "window not found"},
+                    "notAnswerable": {"ok": False, "error": "Command plugin:window|activity_name not found"},
+                    "concurrent": True,
+                    "secureContext": True,
+                    "bridgeKept": True,
+                }
+                for key, value in expected.items():
+                    check(results.get(key) == value, "%s: got %r, want %r" % (key, results.get(key), value))
+                check(re.fullmatch(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",
+                                   results["uuid"]), "crypto.randomUUID: %r" % results["uuid"])
+                # Local storage survives a restart: the second run reads what the first wrote.
+                check(results["stored"] == stored, "local storage: got %r, want %r" % (results["stored"], stored))
+                stored = "kept " + results["uuid"]
+                # A lone surrogate in a message arrives as U+FFFD.
+                check(app.report("surrogate ") == "[\ufffd] end", "lone surrogate")
+                answer = app.report("image ")
+                want = {"type": "string", "prefix": "data:image/png;base64,",
+                        "length": len("data:image/png;base64,") + 4 * ((size + 2) // 3),
+                        "size": size, "sha256": digest}
+                check(answer == want, "30 MB image: got %r, want %r" % (answer, want))
+                app.wait_line("REPORT done")
+            finally:
+                app.stop()
+        data = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "webview")
+        check(os.path.isdir(data), "the web view's data lives under the application folder")
+    finally:
+        desktop.close()
+
+
+def scenario_window(root, options):
+    """The real program: its window, minimum size, a painted page, a second instance
+    beside the first, and closing through the window manager."""
+    desktop = Desktop(root, window_manager=True)
+    apps = []
+    try:
+        first = App(desktop, [options.program])
+        apps.append(first)
+        window = first.window()
+        geometry = poll("the window to be mapped", lambda: (lambda g: g if g["mapped"] else None)(
+            desktop.geometry(window)))
+        check((geometry["width"], geometry["height"]) == (1200, 800), "inner size %r" % geometry)
+        centre_x = geometry["x"] + geometry["width"] / 2
+        check(abs(centre_x - 960) <= 40, "horizontally centred: %r" % geometry)
+        # The page is painted: the screenshot is not blank.
+        poll("a painted page", lambda: desktop.screenshot_colours("window.png") > 64, interval=0.5)
+        # The window manager cannot make it smaller than 900 x 600.
+        desktop.xdotool("windowsize", window, "800", "500")
+        time.sleep(0.5)
+        geometry = desktop.geometry(window)
+        check(geometry["width"] >= 900 and geometry["height"] >= 600, "minimum size: %r" % geometry)
+        desktop.xdotool("windowsize", window, "1000", "700")
+        poll("a resize above the minimum", lambda: (lambda g: (g["width"], g["height"]) == (1000, 700))(
+            desktop.geometry(window)))
+        # A second instance runs beside the first, with its own window.
+        second = App(desktop, [options.program])
+        apps.append(second)
+        second_window = second.window()
+        check(second_window != window, "two windows")
+        check(first.process.poll() is None and second.process.poll() is None, "both instances run")
+        # Closing each window through the window manager ends its process with status 0.
+        for app, wid in ((second, second_window), (first, window)):
+            run("wmctrl", "-i", "-c", wid, env=desktop.env)
+            status = app.wait()
+            check(status == 0, "exit status %r; stderr: %s" % (status, app.stderr()[-2000:]))
+    finally:
+        for app in apps:
+            app.stop()
+        desktop.close()
+
+
+FAKE_BROWSER = """#!/bin/sh
+echo "$1" >> "%s"
+"""
+
+
+def install_fake_browser(desktop, log):
+    """The session's default browser: a script that writes each address to `log`."""
+    script = os.path.join(desktop.root, "fake-browser")
+    with open(script, "w") as f:
+        f.write(FAKE_BROWSER % log)
+    os.chmod(script, 0o755)
+    applications = os.path.join(desktop.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications)
+    with open(os.path.join(applications, "qv-fake-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\nNoDisplay=true\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+    os.makedirs(desktop.env["XDG_CONFIG_HOME"])
+    with open(os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=qv-fake-browser.desktop\n"
+                "x-scheme-handler/https=qv-fake-browser.desktop\n")
+
+
+def scenario_navigation(root, options):
+    """Links to other origins open in the default browser and the page stays; the page's
+    downloads land in the download folder, numbered; only the microphone is granted."""
+    desktop = Desktop(root, window_manager=True)
+    log = os.path.join(root, "browser.log")
+    install_fake_browser(desktop, log)
+    app = App(desktop, [options.test_app, "--page", "nav.html"])
+    try:
+        check(app.report("ready ") == "quorvanel://localhost/nav.html", "the page's address")
+        permissions = app.report("permissions ")
+        check(permissions["notification"] == "denied", "notification: %r" % permissions)
+        check(permissions["geolocation"] in ("error 1", "none"), "geolocation: %r" % permissions)
+        check(permissions["camera"] == "NotAllowedError", "camera: %r" % permissions)
+        check(permissions["microphone"] == "granted", "microphone: %r" % permissions)
+        app.wait_line("REPORT done")
+
+        downloads = os.path.join(desktop.home, "Downloads")
+        first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
+        poll("both downloads", lambda: os.path.exists(first) and os.path.exists(second)
+             and os.path.getsize(first) > 0 and os.path.getsize(second) > 0)
+        contents = sorted(open(p).read() for p in (first, second))
+        check(contents == ["# First\n", "# Second\n"], "download contents %r" % contents)
+
+        window = app.window()
+        poll("the window to be mapped", lambda: desktop.geometry(window)["mapped"])
+        for link_id, y, address in (("same", 50, "https://example.com/quorvanel-same-tab"),
+                                    ("blank", 150, "https://example.com/quorvanel-new-tab")):
+            desktop.xdotool("mousemove", "--window", window, "200", str(y))
+            desktop.xdotool("click", "1")
+            check(app.report("after-click " + link_id + " ") == "quorvanel://localhost/nav.html",
+                  "the page left after clicking " + link_id)
+            poll("the browser to open " + address,
+                 lambda: os.path.exists(log) and address in open(log).read().split())
+        check(open(log).read().split() == ["https://example.com/quorvanel-same-tab",
+                                           "https://example.com/quorvanel-new-tab"], "browser log")
+        check(sum(line.startswith("REPORT ready") for line in app.seen) == 1, "the page was reloaded")
+    finally:
+        app.stop()
+        desktop.close()
+
+
+def tray_icon_window(desktop, pid):
+    """The tray icon's window inside the tray host, once it is embedded and sized."""
+    tree = run("xwininfo", "-tree", "-id", desktop.tray_window, env=desktop.env).stdout
+    for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
+        wid, width, height = match.group(1), int(match.group(2)), int(match.group(3))
+        if width >= 8 and height >= 8:
+            props = run("xprop", "-id", wid, "_NET_WM_PID", "WM_CLASS", env=desktop.env).stdout
+            if "qv_desktop_test_app" in props or str(pid) in props:
+                return wid
+    return None
+
+
+def scenario_tray(root, options):
+    """The tray icon embeds; the release of the left button shows and focuses the window
+    after it was hidden or minimised; the press alone and a right click do nothing."""
+    desktop = Desktop(root, window_manager=True, tray=True)
+    app = App(desktop, [options.test_app])
+    try:
+        app.wait_line("REPORT done")
+        window = app.window()
+        icon = poll("the tray icon to embed", lambda: tray_icon_window(desktop, app.process.pid))
+        geometry = desktop.geometry(icon)
+        x, y = geometry["x"] + geometry["width"] // 2, geometry["y"] + geometry["height"] // 2
+
+        def state():
+            return {"visible": app.call("plugin:window|is_visible"), "minimized": app.call("plugin:window|is_minimized"),
+                    "focused": app.call("plugin:window|is_focused")}
+
+        def settle(what, wanted):
+            return poll(what, lambda: (lambda s: s if all(s[k] == v for k, v in wanted.items()) else None)(state()))
+
+        # Hidden, then: a right click and a left press change nothing; the release shows it.
+        check(app.call("plugin:window|hide") is None, "hide")
+        settle("the window to hide", {"visible": False})
+        desktop.xdotool("mousemove", str(x), str(y))
+        desktop.xdotool("click", "3")
+        desktop.xdotool("mousedown", "1")
+        time.sleep(0.5)
+        check(state()["visible"] is False, "a right click or a left press showed the window")
+        check(not desktop.geometry(window)["mapped"], "the window is mapped after the press")
+        desktop.xdotool("mouseup", "1")
+        settle("the release to show and focus the window", {"visible": True, "focused": True})
+
+        # Minimised, then: a left click restores and focuses it.
+        desktop.xdotool("windowminimize", window)
+        settle("the window to minimise", {"minimized": True})
+        desktop.xdotool("mousemove", str(x), str(y))
+        desktop.xdotool("click", "1")
+        settle("a click to restore and focus the window", {"minimized": False, "visible": True, "focused": True})
+
+        # Shown and focused already: a click asks for both again without harm.
+        desktop.xdotool("click", "1")
+        settle("the window to stay shown", {"minimized": False, "visible": True, "focused": True})
+        check("Failed to load tray icon" not in app.stderr(), "tray icon failure line")
+        check(app.process.poll() is None, "the program ended")
+    finally:
+        app.stop()
+        desktop.close()
+
+
+def scenario_tray_bad_icon(root, options):
+    """An icon that does not decode: one line on standard error, no icon, a working window."""
+    desktop = Desktop(root, tray=True)
+    app = App(desktop, [options.test_app, "--bad-tray-icon"])
+    try:
+        app.wait_line("SETUP done")
+        check(app.report("results ")["version"] == {"ok": True, "value": "1.0.0"}, "the bridge works")
+        app.wait_line("REPORT done")
+        time.sleep(1)  # a late icon would have embedded by now
+        check(tray_icon_window(desktop, app.process.pid) is None, "an icon was embedded")
+        lines = [l for l in app.stderr().splitlines() if l.startswith("Failed to load tray icon: ")]
+        check(len(lines) == 1 and len(lines[0]) > len("Failed to load tray icon: "), "stderr lines %r" % lines)
+        check(app.call("plugin:window|is_visible") is True, "the window works")
+    finally:
+        app.stop()
+        desktop.close()
+
+
+SCENARIOS = {
+    "bridge": scenario_bridge,
+    "window": scenario_window,
+    "navigation": scenario_navigation,
+    "tray": scenario_tray,
+    "tray_bad_icon": scenario_tray_bad_icon,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--test-app", required=True)
+    options = parser.parse_args()
+
+    if os.environ.get("QV_DESKTOP_NETNS") != "1":
+        # Re-run inside a network namespace with loopback only.
+        unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
+        env = dict(os.environ, QV_DESKTOP_NETNS="1")
+        os.execvpe(unshare[0], unshare + [sys.executable] + sys.argv, env)
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+    root = tempfile.mkdtemp(prefix="qv-desktop-%s-" % options.scenario)
+    started = time.monotonic()
+    try:
+        SCENARIOS[options.scenario](root, options)
+    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+        if not isinstance(error, Failure):
+            traceback.print_exc()
+        print("desktop %s: FAILED: %s" % (options.scenario, error))
+        print("0 passed, 1 failed")
+        print("(kept %s)" % root)
+        return 1
+    shutil.rmtree(root, ignore_errors=True)
+    print("desktop %s: passed in %.1f s" % (options.scenario, time.monotonic() - started))
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    sys.exit(main())
