@@ -81,7 +81,8 @@ std::string position_suffix(Position position) {
          std::to_string(position.column);
 }
 
-Reader::Reader(std::string_view text, ReaderOptions options) : text_(text), options_(options) {}
+Reader::Reader(std::string_view text, ReaderOptions options)
+    : text_(text), data_(text.data()), size_(text.size()), options_(options) {}
 
 void Reader::Frames::push(bool object) {
   if (size_ % 64 == 0 && size_ / 64 == words_.size()) words_.push_back(0);
@@ -104,8 +105,8 @@ Error Reader::error_here(std::string_view why) const {
 }
 
 void Reader::skip_whitespace() {
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
+  while (pos_ < size_) {
+    const char c = data_[pos_];
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
     ++pos_;
   }
@@ -117,7 +118,7 @@ bool Reader::step_before_value() {
   if (colon_pending_) {
     skip_whitespace();
     if (at_end()) return fail(reason::eof_object);
-    if (text_[pos_] != ':') return fail_at_next(reason::expected_colon);
+    if (data_[pos_] != ':') return fail_at_next(reason::expected_colon);
     ++pos_;
     colon_pending_ = false;
   }
@@ -128,7 +129,7 @@ bool Reader::step_before_value() {
 bool Reader::step_peek(Kind& kind) {
   if (!step_before_value()) return false;
   if (at_end()) return fail(reason::eof_value);
-  switch (text_[pos_]) {
+  switch (data_[pos_]) {
     case 'n': kind = Kind::null; return true;
     case 't':
     case 'f': kind = Kind::boolean; return true;
@@ -136,7 +137,7 @@ bool Reader::step_peek(Kind& kind) {
     case '[': kind = Kind::array; return true;
     case '{': kind = Kind::object; return true;
     default:
-      if (text_[pos_] == '-' || is_digit(text_[pos_])) {
+      if (data_[pos_] == '-' || is_digit(data_[pos_])) {
         kind = Kind::number;
         return true;
       }
@@ -147,7 +148,7 @@ bool Reader::step_peek(Kind& kind) {
 bool Reader::step_literal(std::string_view word) {
   for (const char expected : word) {
     if (at_end()) return fail(reason::eof_value);
-    if (text_[pos_] != expected) return fail_at_next(reason::expected_ident);
+    if (data_[pos_] != expected) return fail_at_next(reason::expected_ident);
     ++pos_;
   }
   return true;
@@ -157,32 +158,32 @@ bool Reader::step_literal(std::string_view word) {
 // checks the syntax alone, so a huge exponent is no error there).
 bool Reader::step_number(Number* value) {
   const std::size_t start = pos_;
-  const bool negative = text_[pos_] == '-';
+  const bool negative = data_[pos_] == '-';
   if (negative) ++pos_;
   if (at_end()) return fail(reason::eof_value);
-  if (text_[pos_] == '0') {
+  if (data_[pos_] == '0') {
     ++pos_;
-    if (!at_end() && is_digit(text_[pos_])) return fail_at_next(reason::invalid_number);
-  } else if (is_digit(text_[pos_])) {
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    if (!at_end() && is_digit(data_[pos_])) return fail_at_next(reason::invalid_number);
+  } else if (is_digit(data_[pos_])) {
+    while (!at_end() && is_digit(data_[pos_])) ++pos_;
   } else {
     return fail_at_next(reason::invalid_number);
   }
   bool integral = true;
-  if (!at_end() && text_[pos_] == '.') {
+  if (!at_end() && data_[pos_] == '.') {
     integral = false;
     ++pos_;
     if (at_end()) return fail(reason::eof_value);
-    if (!is_digit(text_[pos_])) return fail_at_next(reason::invalid_number);
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    if (!is_digit(data_[pos_])) return fail_at_next(reason::invalid_number);
+    while (!at_end() && is_digit(data_[pos_])) ++pos_;
   }
-  if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+  if (!at_end() && (data_[pos_] == 'e' || data_[pos_] == 'E')) {
     integral = false;
     ++pos_;
-    if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (!at_end() && (data_[pos_] == '+' || data_[pos_] == '-')) ++pos_;
     if (at_end()) return fail(reason::eof_value);
-    if (!is_digit(text_[pos_])) return fail_at_next(reason::invalid_number);
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    if (!is_digit(data_[pos_])) return fail_at_next(reason::invalid_number);
+    while (!at_end() && is_digit(data_[pos_])) ++pos_;
   }
   if (value == nullptr) return true;
 
@@ -223,7 +224,7 @@ bool Reader::step_hex4(std::uint32_t& unit) {
   unit = 0;
   for (int k = 0; k < 4; ++k) {
     if (at_end()) return fail(reason::eof_string);
-    const int d = hex_value(text_[pos_]);
+    const int d = hex_value(data_[pos_]);
     if (d < 0) return fail_at_next(reason::invalid_escape);
     ++pos_;
     unit = unit * 16 + static_cast<std::uint32_t>(d);
@@ -234,7 +235,7 @@ bool Reader::step_hex4(std::uint32_t& unit) {
 bool Reader::step_escape(std::string& buffer, bool build) {
   ++pos_;  // the backslash
   if (at_end()) return fail(reason::eof_string);
-  const char c = text_[pos_++];
+  const char c = data_[pos_++];
   char plain = 0;
   switch (c) {
     case '"': plain = '"'; break;
@@ -270,13 +271,13 @@ bool Reader::step_escape(std::string& buffer, bool build) {
     }
     // A high surrogate needs "\u" and a low surrogate right after it.
     if (at_end()) return fail(reason::eof_string);
-    const bool escape_follows = text_[pos_] == '\\' && pos_ + 1 < text_.size() && text_[pos_ + 1] == 'u';
+    const bool escape_follows = data_[pos_] == '\\' && pos_ + 1 < size_ && data_[pos_ + 1] == 'u';
     if (!escape_follows) {
       if (replace) {
         if (build) buffer.append(replacement_character);
         return true;  // what follows is read as usual
       }
-      if (text_[pos_] == '\\') {
+      if (data_[pos_] == '\\') {
         ++pos_;
         if (at_end()) return fail(reason::eof_string);
       }
@@ -306,7 +307,7 @@ bool Reader::step_string(std::string& buffer, bool build, std::string_view* text
   for (;;) {
     pos_ = detail::skip_plain(text_, pos_);
     if (at_end()) return fail(reason::eof_string);
-    const auto c = static_cast<unsigned char>(text_[pos_]);
+    const auto c = static_cast<unsigned char>(data_[pos_]);
     if (c == '"') {
       const std::string_view rest = text_.substr(run, pos_ - run);
       ++pos_;
@@ -360,7 +361,7 @@ void Reader::step_close() {
 bool Reader::step_element(bool& more) {
   skip_whitespace();
   if (at_end()) return fail(reason::eof_list);
-  const char c = text_[pos_];
+  const char c = data_[pos_];
   if (c == ']') {
     step_close();
     more = false;
@@ -374,14 +375,14 @@ bool Reader::step_element(bool& more) {
   if (c != ',') return fail_at_next(reason::expected_list_comma_or_end);
   ++pos_;
   skip_whitespace();
-  if (!at_end() && text_[pos_] == ']') return fail_at_next(reason::trailing_comma);
+  if (!at_end() && data_[pos_] == ']') return fail_at_next(reason::trailing_comma);
   return true;
 }
 
 bool Reader::step_key(bool build, std::string_view* key, bool& more) {
   skip_whitespace();
   if (at_end()) return fail(reason::eof_object);
-  char c = text_[pos_];
+  char c = data_[pos_];
   if (c == '}') {
     step_close();
     more = false;
@@ -392,7 +393,7 @@ bool Reader::step_key(bool build, std::string_view* key, bool& more) {
     ++pos_;
     skip_whitespace();
     if (at_end()) return fail(reason::eof_object);
-    c = text_[pos_];
+    c = data_[pos_];
     if (c == '}') return fail_at_next(reason::trailing_comma);
   }
   if (c != '"') return fail_at_next(reason::key_must_be_string);
@@ -417,7 +418,7 @@ bool Reader::step_skip() {
       case Kind::string: ok = step_string(scratch_, false, nullptr); break;
       case Kind::number: ok = step_number(nullptr); break;
       case Kind::null: ok = step_literal("null"); break;
-      case Kind::boolean: ok = step_literal(text_[pos_] == 't' ? "true" : "false"); break;
+      case Kind::boolean: ok = step_literal(data_[pos_] == 't' ? "true" : "false"); break;
     }
     if (!ok) return false;
     bool more = false;
@@ -448,7 +449,7 @@ Result<bool> Reader::read_bool() {
   Kind kind{};
   if (!step_peek(kind)) return fault();
   if (kind != Kind::boolean) return invalid_type(reason::wanted_boolean);
-  const bool value = text_[pos_] == 't';
+  const bool value = data_[pos_] == 't';
   if (!step_literal(value ? "true" : "false")) return fault();
   return value;
 }
@@ -507,7 +508,7 @@ Result<bool> Reader::next_element() {
 Result<Unit> Reader::end_array() {
   skip_whitespace();
   if (at_end()) return error_here(reason::eof_list);
-  const char c = text_[pos_];
+  const char c = data_[pos_];
   if (c == ']') {
     step_close();
     return Unit{};
@@ -516,7 +517,7 @@ Result<Unit> Reader::end_array() {
     ++pos_;
     skip_whitespace();
     if (at_end()) return error_here(reason::eof_list);
-    fail_at_next(text_[pos_] == ']' ? reason::trailing_comma : reason::trailing_characters);
+    fail_at_next(data_[pos_] == ']' ? reason::trailing_comma : reason::trailing_characters);
     return fault();
   }
   fail_at_next(first_ ? reason::trailing_characters : reason::expected_list_comma_or_end);
@@ -549,7 +550,7 @@ Error Reader::invalid_type(std::string_view wanted) {
   if (!step_before_value()) return fault();
   if (at_end()) return error_here(reason::eof_value);
   std::string found;
-  const char c = text_[pos_];
+  const char c = data_[pos_];
   if (c == 'n') {
     if (!step_literal("null")) return fault();
     found = reason::found_null;

@@ -185,9 +185,12 @@ class Reader {
   }
   Error fault() const { return error_here(fault_); }
   void skip_whitespace();
-  bool at_end() const { return pos_ >= text_.size(); }
+  bool at_end() const { return pos_ >= size_; }
 
   std::string_view text_;
+  // The text's bytes and length, for the hot loops.
+  const char* data_;
+  std::size_t size_;
   ReaderOptions options_;
   std::size_t pos_ = 0;
   Frames frames_;

@@ -365,12 +365,17 @@ TEST(Reader, NestingLimitStopsADeepDocumentEarly) {
 
 TEST(Reader, SkipsTenMillionLevelsWithoutAStack) {
   constexpr std::size_t levels = 10'000'000;
-  std::string text = "{\"deep\":";
-  text.reserve(2 * levels + 64);
-  for (std::size_t i = 0; i < levels; ++i) text.append(i % 2 ? "{\"k\":" : "[");
-  text.push_back('0');
-  for (std::size_t i = levels; i-- > 0;) text.push_back(i % 2 ? '}' : ']');
-  text.append(",\"after\":\"yes\"}");
+  // Arrays and objects by turns: [{"k":[{"k":...0}]}]
+  const auto repeated = [](std::string unit, std::size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (; times != 0; times >>= 1, unit += unit) {
+      if (times & 1) out += unit;
+    }
+    return out;
+  };
+  const std::string text = "{\"deep\":" + repeated("[{\"k\":", levels / 2) + "0" + repeated("}]", levels / 2) +
+                           ",\"after\":\"yes\"}";
 
   Reader r(text);
   ASSERT_TRUE(r.begin_object());
