@@ -247,9 +247,12 @@ TEST(ProcessWithAi, SendsThePromptAroundTheTextAsGiven) {
 }
 
 TEST(ProcessWithAi, HugeReplyIsReadLineByLine) {
-  std::string reply = "summary: big\n";
-  while (reply.size() < (64u << 20)) reply += "word word word word word word word word word word\n";
-  FakeServer server(model_says(reply));
+  // Written by hand: only its line feeds need escaping, and a JSON library builds 64 MiB
+  // slowly in a sanitizer build.
+  std::string body = R"({"response":"summary: big\n)";
+  while (body.size() < (64u << 20)) body += R"(word word word word word word word word word word\n)";
+  body += R"("})";
+  FakeServer server([&body](const ReceivedRequest&, Connection& c) { respond(c, 200, body); });
   const auto record = process_with_ai_within("text", server.endpoint(), "m", PATIENT);
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(*record, (AiResponse{"big", {}, {}, {}}));
