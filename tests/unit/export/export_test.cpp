@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/export/export.hpp"
@@ -300,6 +302,46 @@ TEST_F(Export, TwoExportsInOneSecondLeaveTheLaterFileWhole) {
   auto back = qv::exporter::notes_from_json(read_file(later->path));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, *qv::exporter::notes_from_json("[" + markup_note + "]"));
+}
+
+TEST_F(Export, OverlappingExportsNeverShowAPartialFile) {
+  // Large enough that a write takes many system calls' worth of bytes.
+  std::string big_a = "[", big_b = "[";
+  for (int i = 0; i < 200; ++i) {
+    big_a += (i ? "," : "") + plan_note;
+    big_b += (i ? "," : "") + markup_note;
+  }
+  big_a += "]";
+  big_b += "]";
+  const std::string doc_a = qv::exporter::json_document(*qv::exporter::notes_from_json(big_a));
+  const std::string doc_b = qv::exporter::json_document(*qv::exporter::notes_from_json(big_b));
+  const fs::path file = exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json");
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> torn{0};
+  const auto writer = [&](const std::string& notes) {
+    for (int i = 0; i < 25; ++i) {
+      if (!export_notes("json", notes, at(fixed_time))) ++failures;
+    }
+  };
+  std::thread reader([&] {
+    while (!done) {
+      const std::string seen = read_file(file);
+      if (!seen.empty() && seen != doc_a && seen != doc_b) ++torn;
+    }
+  });
+  std::thread a(writer, big_a), b(writer, big_b);
+  a.join();
+  b.join();
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0);
+  const std::string last = read_file(file);
+  EXPECT_TRUE(last == doc_a || last == doc_b);
+  EXPECT_EQ(listing(), std::vector<std::string>{file.filename().string()});
 }
 
 TEST_F(Export, JsonFileReadsBackAsTheSameNotes) {
