@@ -1,9 +1,7 @@
-// Chromium for the browser tests: Debian's binary, a fresh profile per test, and every
-// request that is not addressed to the development host aborted.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+// Chromium for the browser tests: Debian's binary, launched once per test file with a
+// fresh profile of its own, one isolated context per test, and every request that is
+// not addressed to the development host aborted.
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 
 const CHROMIUM_ARGS = [
@@ -17,49 +15,41 @@ const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
-export interface Browser {
-  context: BrowserContext;
-  page: Page;
-  close(): Promise<void>;
+/** Launches Chromium; Playwright gives every launch a new temporary user-data folder. */
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
 }
 
-export interface BrowserOptions {
+export interface PageOptions {
   /** Installs a controllable clock before the page loads. */
   clock?: boolean;
   colorScheme?: "light" | "dark";
 }
 
-export async function openBrowser(host: Devhost, options: BrowserOptions = {}): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "qv-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_ARGS,
-    colorScheme: options.colorScheme ?? "dark",
-  });
+export interface TestPage {
+  context: BrowserContext;
+  page: Page;
+}
+
+/** A new context whose requests may reach only `host`, with one page. */
+export async function openPage(browser: Browser, host: Devhost, options: PageOptions = {}): Promise<TestPage> {
+  const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark" });
   await context.route("**/*", (route) =>
     new URL(route.request().url()).origin === host.origin ? route.continue() : route.abort(),
   );
   if (options.clock) await context.clock.install();
-  const page = context.pages()[0] ?? (await context.newPage());
-  return {
-    context,
-    page,
-    async close() {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return { context, page: await context.newPage() };
 }
 
 /**
  * Calls a callback the application frame hands to one of the views or dialogs that are
  * not built yet, found in the rendered tree by the props it receives. `component` names
  * which: "capture" (onSave alone), "editor" (note, open, onClose, onSave) or "dashboard".
+ * A prop that is not a function is returned as it is.
  */
-export function frameCall(page: Page, component: "capture" | "editor" | "dashboard", callback: string, args: unknown[] = []) {
+export function frameCall(page: Page, component: "capture" | "editor" | "dashboard", prop: string, args: unknown[] = []) {
   return page.evaluate(
-    ([component, callback, args]) => {
+    ([component, prop, args]) => {
       type Props = Record<string, unknown>;
       const shapes: Record<string, (p: Props) => boolean> = {
         capture: (p) => typeof p.onSave === "function" && !("open" in p),
@@ -77,13 +67,13 @@ export function frameCall(page: Page, component: "capture" | "editor" | "dashboa
         if (!fiber) continue;
         const props = fiber.memoizedProps as Props | null;
         if (props && typeof props === "object" && shapes[component](props)) {
-          const value = props[callback];
+          const value = props[prop];
           return typeof value === "function" ? (value as (...a: unknown[]) => unknown)(...args) : value;
         }
         stack.push(fiber.sibling, fiber.child);
       }
       throw new Error(`no ${component} in the rendered tree`);
     },
-    [component, callback, args] as const,
+    [component, prop, args] as const,
   );
 }

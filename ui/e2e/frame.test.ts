@@ -1,27 +1,36 @@
 // The application frame in Chromium against the real development host: real SQLite,
 // real settings.json in a temporary data folder.
-import { afterEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Page, Response } from "playwright-core";
+import type { Browser, Page, Response } from "playwright-core";
 import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
-import { openBrowser, frameCall, type Browser, type BrowserOptions } from "./browser";
+import { frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
 
 if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
 
-let host: Devhost | null = null;
 let browser: Browser | null = null;
+let host: Devhost | null = null;
+let opened: TestPage | null = null;
+
+beforeAll(async () => {
+  if (haveDevhost) browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
 
 afterEach(async () => {
-  await browser?.close();
+  await opened?.context.close();
   await host?.stop();
-  browser = null;
+  opened = null;
   host = null;
 });
 
-interface Start extends BrowserOptions {
+interface Start extends PageOptions {
   settings?: Record<string, unknown>;
 }
 
@@ -31,8 +40,8 @@ async function start(options: Start = {}): Promise<{ host: Devhost; page: Page }
       if (options.settings) writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings: options.settings }));
     },
   });
-  browser = await openBrowser(host, options);
-  return { host, page: browser.page };
+  opened = await openPage(browser!, host, options);
+  return { host, page: opened.page };
 }
 
 /** Resolves with the answer to the page's next read of all notes. */

@@ -2,6 +2,7 @@
 // with its own data and home folders, and calls into it over its bridge endpoint the
 // way the page's injected bridge script does.
 import { spawn, type ChildProcess } from "node:child_process";
+import { request } from "node:http";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -27,22 +28,47 @@ export interface Devhost {
   /** Runs SQL on the application's database through the host's SQL service. */
   sql<T = unknown>(query: string, values?: unknown[]): Promise<T[]>;
   exec(query: string, values?: unknown[]): Promise<void>;
+  /** Ends this run and starts the host again on the same data and home folders. */
+  restart(): Promise<Devhost>;
   stop(): Promise<void>;
 }
 
 export interface DevhostOptions {
   /** Prepares the data folder before the host starts. */
   prepare?: (dataDir: string) => void;
+  /** The folder holding the data and home folders of an earlier run. */
+  root?: string;
+}
+
+/** One bridge call on a connection of its own, so no idle connection outlives a test. */
+function post(origin: string, token: string, body: string): Promise<string> {
+  return new Promise((done, fail) => {
+    const req = request(
+      `${origin}/__bridge`,
+      { method: "POST", agent: false, headers: { "Content-Type": "application/json", "X-Bridge-Token": token } },
+      (res) => {
+        let text = "";
+        res.setEncoding("utf8");
+        res.on("data", (chunk: string) => (text += chunk));
+        res.on("end", () => done(text));
+        res.on("error", fail);
+      },
+    );
+    req.on("error", fail);
+    req.end(body);
+  });
 }
 
 const DB = "sqlite:quorvanel.db";
 
 export async function startDevhost(options: DevhostOptions = {}): Promise<Devhost> {
-  const root = mkdtempSync(join(tmpdir(), "qv-devhost-"));
+  const root = options.root ?? mkdtempSync(join(tmpdir(), "qv-devhost-"));
   const dataDir = join(root, "data");
   const home = join(root, "home");
-  mkdirSync(dataDir);
-  mkdirSync(home);
+  if (!options.root) {
+    mkdirSync(dataDir);
+    mkdirSync(home);
+  }
   options.prepare?.(dataDir);
 
   const child: ChildProcess = spawn(DEVHOST_BINARY, ["--data-dir", dataDir, "--home", home], {
@@ -61,14 +87,18 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
   const origin = `http://127.0.0.1:${port}`;
 
   async function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-    const answer = await fetch(`${origin}/__bridge`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
-      body: JSON.stringify({ cmd, args }),
-    });
-    const body = (await answer.json()) as { ok: boolean; value?: T; error?: string };
+    const body = JSON.parse(await post(origin, token, JSON.stringify({ cmd, args }))) as {
+      ok: boolean;
+      value?: T;
+      error?: string;
+    };
     if (!body.ok) throw body.error;
     return body.value as T;
+  }
+
+  async function end(): Promise<void> {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    await exited;
   }
 
   let loaded = false;
@@ -91,9 +121,12 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
       await database();
       await call("plugin:sql|execute", { db: DB, query, values });
     },
+    async restart() {
+      await end();
+      return startDevhost({ root });
+    },
     async stop() {
-      if (child.exitCode === null) child.kill("SIGTERM");
-      await exited;
+      await end();
       rmSync(root, { recursive: true, force: true });
     },
   };

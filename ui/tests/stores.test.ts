@@ -15,6 +15,8 @@ type Stores = {
 
 interface Ctx extends Stores {
   host: Devhost;
+  /** Starts the host again on the same folders; the page's bridge follows it. */
+  restart: () => Promise<Devhost>;
   errors: () => unknown[][];
 }
 
@@ -45,15 +47,15 @@ afterEach(async () => {
 async function runCase({ prepare, setup, run }: StoreCase): Promise<void> {
   host = await startDevhost({ prepare });
   await setup?.(host);
-  const h = host;
-  window.__qvBridge = { invoke: (cmd, args) => h.call(cmd, args) };
+  window.__qvBridge = { invoke: (cmd, args) => host!.call(cmd, args) };
+  const restart = async () => (host = await host!.restart());
   const [notes, focus, todos] = await Promise.all([
     import("../stores/notes"),
     import("../stores/focus"),
     import("../stores/todos"),
   ]);
   const errors = () => vi.mocked(console.error).mock.calls;
-  await run({ host, errors, notes: notes.useNoteStore, focus: focus.useFocusStore, todos: todos.useTodoStore });
+  await run({ host, restart, errors, notes: notes.useNoteStore, focus: focus.useFocusStore, todos: todos.useTodoStore });
 }
 
 const logged = (errors: () => unknown[][]) => errors().map((call) => call[0]);
@@ -161,9 +163,10 @@ const focusAndTaskCases: StoreCase[] = [
   },
   {
     name: "a failed first open stays failed for notes and tasks while the focus store opens afresh",
-    // A folder where the database file belongs makes the open fail.
+    // A folder where the database file belongs makes the open fail. Once it is gone, a
+    // new run of the host (which migrates again) could open the database.
     prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")),
-    run: async ({ notes, todos, focus, host, errors }) => {
+    run: async ({ notes, todos, focus, host, restart, errors }) => {
       await notes.getState().loadNotes();
       await todos.getState().loadTodos();
       await focus.getState().loadSessions();
@@ -172,6 +175,7 @@ const focusAndTaskCases: StoreCase[] = [
       expect(todos.getState().loaded).toBe(false);
 
       rmSync(join(host.dataDir, "quorvanel.db"), { recursive: true });
+      const again = await restart();
       vi.mocked(console.error).mockClear();
       expect(await notes.getState().addNote(note("n1"))).toBe(false);
       await todos.getState().addTodo("later");
@@ -179,7 +183,7 @@ const focusAndTaskCases: StoreCase[] = [
       expect(logged(errors)).toEqual(["Failed to add note:", "Failed to add todo:"]);
       expect(notes.getState().notes).toEqual([]);
       expect(todos.getState().todos).toEqual([]);
-      expect(await host.sql("SELECT type FROM sessions")).toEqual([{ type: "pomodoro" }]);
+      expect(await again.sql("SELECT type FROM sessions")).toEqual([{ type: "pomodoro" }]);
     },
   },
 ];
