@@ -33,6 +33,8 @@ using Easy = std::unique_ptr<CURL, EasyFree>;
 using Url = std::unique_ptr<CURLU, UrlFree>;
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
+constexpr curl_off_t MAX_BODY_RESERVE = curl_off_t{1} << 30;
+
 // What one exchange saw of the response.
 struct Exchange {
   CURL* curl = nullptr;
@@ -55,6 +57,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       exchange.head_arrived = true;
       exchange.status = status;
       if (exchange.stop_at_head) return 0;  // aborts the transfer before the body
+      // One allocation for an announced body; the cap keeps a false length from
+      // claiming more than address space.
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+        exchange.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, MAX_BODY_RESERVE)));
+      }
     }
   }
   return length;

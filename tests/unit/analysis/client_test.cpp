@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Generate, Reads64MiBReplyWhole) {
   const std::string text(64u << 20, 'a');
-  FakeServer server(answer(200, R"({"response":")" + text + R"("})"));
+  std::string body = R"({"response":")";
+  body.append(text).append(R"("})");
+  FakeServer server([&body](const ReceivedRequest&, Connection& c) { respond(c, 200, body); });
   const auto reply = generate("prompt", server.endpoint(), "model", PATIENT);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->size(), text.size());

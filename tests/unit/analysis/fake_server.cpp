@@ -190,10 +190,10 @@ std::string head_with_length(int status, std::size_t length) {
 }
 
 void respond(Connection& connection, int status, std::string_view body, std::string_view content_type) {
-  std::string answer = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: ";
-  answer.append(content_type).append("\r\nContent-Length: ").append(std::to_string(body.size()));
-  answer.append("\r\nConnection: close\r\n\r\n").append(body);
-  connection.send(answer);
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: ";
+  head.append(content_type).append("\r\nContent-Length: ").append(std::to_string(body.size()));
+  head.append("\r\nConnection: close\r\n\r\n");
+  if (connection.send(head)) connection.send(body);
   // Let the client read everything before the socket goes, so the close is orderly.
   connection.hold(std::chrono::seconds(30));
 }
