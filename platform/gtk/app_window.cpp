@@ -160,7 +160,7 @@ GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
 }  // namespace
 
 AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-                     std::function<void()> on_closed, bool mock_capture_devices)
+                     std::function<void()> on_closed, const TestSettings& test)
     : app_(app), label_(settings.label), on_closed_(std::move(on_closed)), main_thread_(std::this_thread::get_id()) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
@@ -184,6 +184,12 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
+  if (!test.extra_script.empty()) {
+    WebKitUserScript* probe = webkit_user_script_new(test.extra_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, probe);
+    webkit_user_script_unref(probe);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_HANDLER, nullptr);
   std::string signal = std::string("script-message-with-reply-received::") + MESSAGE_HANDLER;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), this);
@@ -192,7 +198,7 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
       "enable-developer-extras", gboolean(settings.devtools), "enable-javascript", TRUE,
       "enable-html5-local-storage", TRUE, "enable-media-stream", TRUE, "enable-mediasource", TRUE,
       "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
-      "allow-universal-access-from-file-urls", FALSE, "enable-mock-capture-devices", gboolean(mock_capture_devices),
+      "allow-universal-access-from-file-urls", FALSE, "enable-mock-capture-devices", gboolean(test.mock_capture_devices),
       nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/gtk/gtk_backend.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::gtk {
@@ -19,7 +20,7 @@ class AppWindow final : public shell::WindowHandle {
   // Creates and (when the settings say so) shows the window. `on_closed` runs once when
   // the window is destroyed (closed by the user, the window manager or close()).
   AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-            std::function<void()> on_closed, bool mock_capture_devices = false);
+            std::function<void()> on_closed, const TestSettings& test = {});
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;

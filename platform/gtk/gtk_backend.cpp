@@ -61,7 +61,7 @@ class GtkBackend final : public shell::Backend {
         ++open_windows_;
         windows_.emplace(settings.label, std::make_unique<AppWindow>(*app_, context_, settings, [this] {
                            if (--open_windows_ == 0) gtk_main_quit();
-                         }, test_.mock_capture_devices));
+                         }, test_));
       }
       if (open_windows_ == 0) {
         gtk_main_quit();

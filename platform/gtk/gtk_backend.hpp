@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/shell/backend.hpp"
 
@@ -18,6 +19,8 @@ struct TestSettings {
   // The web view's stand-in camera and microphone, so that media permission requests
   // happen on a machine without capture devices.
   bool mock_capture_devices = false;
+  // A script injected after the bridge, before any page script (benchmarks' probes).
+  std::string extra_script;
 };
 std::unique_ptr<shell::Backend> make_gtk_test_backend(TestSettings settings);
 

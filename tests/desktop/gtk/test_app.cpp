@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
       for (auto& window : context->config.windows) window.page = options.page;
     return context;
   };
-  startup.make_backend = [] { return qv::gtk::make_gtk_test_backend(qv::gtk::TestSettings{.mock_capture_devices = true}); };
+  startup.make_backend = [] {
+    qv::gtk::TestSettings test;
+    test.mock_capture_devices = true;
+    return qv::gtk::make_gtk_test_backend(test);
+  };
   return qv::host::start(std::move(startup));
 }

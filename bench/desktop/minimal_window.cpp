@@ -1,0 +1,124 @@
+// The peer of the desktop benchmark: the least a WebKitGTK window needs to show the
+// same page: a GTK window with a web view that serves the built web UI's files, read
+// into memory at start, from a custom scheme. Writes "DOMCONTENTLOADED" when the page's
+// DOMContentLoaded fires; with --roundtrip the page then makes 1,001 sequential raw
+// script-message round trips, timed here as for our side (between arrivals), and it
+// writes "ROUNDTRIP {median_ms, p99_ms}".
+//   minimal_window DIST_DIR [--roundtrip]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::map<std::string, std::string> files;
+
+const char* mime_for(const std::string& path) {
+  auto ends = [&](const char* ext) { return path.size() >= strlen(ext) && path.ends_with(ext); };
+  if (ends(".html")) return "text/html";
+  if (ends(".js")) return "text/javascript";
+  if (ends(".css")) return "text/css";
+  if (ends(".svg")) return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  auto found = files.find(path);
+  if (found == files.end()) found = files.find("/index.html");
+  GBytes* bytes = g_bytes_new(found->second.data(), found->second.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(found->second.size()));
+  webkit_uri_scheme_response_set_content_type(response, mime_for(path));
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+std::vector<std::chrono::steady_clock::time_point> arrivals;
+
+void print_roundtrip() {
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    intervals.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
+  std::sort(intervals.begin(), intervals.end());
+  std::printf("ROUNDTRIP {\"median_ms\": %.4f, \"p99_ms\": %.4f}\n", intervals[intervals.size() / 2],
+              intervals[intervals.size() * 99 / 100]);
+  std::fflush(stdout);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  char* text = jsc_value_to_string(value);
+  if (std::string_view(text).starts_with("line:")) {
+    std::printf("%s\n", text + 5);
+    std::fflush(stdout);
+  } else {
+    arrivals.push_back(std::chrono::steady_clock::now());
+    if (arrivals.size() == 1001) print_roundtrip();
+  }
+  g_free(text);
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "\"1.0.0\"");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+constexpr const char* PROBE = R"JS(
+const post = (text) => window.webkit.messageHandlers.bench.postMessage(text);
+document.addEventListener('DOMContentLoaded', () => {
+  post('line:DOMCONTENTLOADED');
+  if (!ROUNDTRIP) return;
+  setTimeout(async () => {
+    for (let i = 0; i < 1001; i++) JSON.parse(await post(JSON.stringify({ id: i, cmd: 'get_app_version', args: {} })));
+  }, 1500);
+});
+)JS";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  bool roundtrip = argc > 2 && std::string_view(argv[2]) == "--roundtrip";
+  std::filesystem::path dist = argv[1];
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files["/" + std::filesystem::relative(entry.path(), dist).generic_string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "peer", serve, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "peer");
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string probe = std::string("const ROUNDTRIP = ") + (roundtrip ? "true" : "false") + ";\n" + PROBE;
+  WebKitUserScript* script = webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_message), nullptr);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Quorvanel");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "peer://localhost/index.html");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
