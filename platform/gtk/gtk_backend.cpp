@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/gtk/app_window.hpp"
+#include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/gtk/tray_icon.hpp"
 #include "platform/gtk/web_context.hpp"
@@ -119,8 +120,15 @@ class GtkBackend final : public shell::Backend {
     return Unit{};
   }
 
-  void show_dialog(shell::DialogKind, const shell::Json&, std::function<void(Result<shell::Json>)> done) override {
-    done(fail("No dialog can be shown here"));
+  // Over the window "main" when it is open, else over the first open window.
+  void show_dialog(shell::DialogKind kind, const shell::Json& options,
+                   std::function<void(Result<shell::Json>)> done) override {
+    GtkWindow* parent = nullptr;
+    if (auto main = windows_.find("main"); main != windows_.end() && main->second->is_open())
+      parent = main->second->gtk_window();
+    for (auto it = windows_.begin(); !parent && it != windows_.end(); ++it)
+      if (it->second->is_open()) parent = it->second->gtk_window();
+    show_gtk_dialog(parent, kind, options, std::move(done));
   }
 
   Result<std::string> read_clipboard_text() override {

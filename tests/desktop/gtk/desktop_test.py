@@ -376,6 +376,15 @@ def scenario_navigation(root, options):
         check(open(log).read().split() == ["https://example.com/quorvanel-same-tab",
                                            "https://example.com/quorvanel-new-tab"], "browser log")
         check(sum(line.startswith("REPORT ready") for line in app.seen) == 1, "the page was reloaded")
+
+        # The dialog service's file dialog opens over the window; cancelling answers null.
+        app.process.stdin.write(json.dumps({"cmd": "plugin:dialog|open",
+                                            "args": {"options": {"title": "Pick a picture"}}}) + "\n")
+        app.process.stdin.flush()
+        dialog = poll("the file dialog", lambda: desktop.find_window("--onlyvisible", "--name", "^Pick a picture$"))
+        desktop.xdotool("windowactivate", "--sync", dialog)
+        desktop.xdotool("key", "Escape")
+        check(json.loads(app.wait_line("ANSWER ")) is None, "a cancelled dialog answers null")
     finally:
         app.stop()
         desktop.close()
