@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "lib/analysis/texts.hpp"
@@ -33,7 +34,7 @@ using Easy = std::unique_ptr<CURL, EasyFree>;
 using Url = std::unique_ptr<CURLU, UrlFree>;
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
-constexpr curl_off_t MAX_BODY_RESERVE = curl_off_t{1} << 30;
+constexpr curl_off_t MAX_BODY_RESERVE = curl_off_t{256} << 20;
 
 // What one exchange saw of the response.
 struct Exchange {
@@ -57,11 +58,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       exchange.head_arrived = true;
       exchange.status = status;
       if (exchange.stop_at_head) return 0;  // aborts the transfer before the body
-      // One allocation for an announced body; the cap keeps a false length from
-      // claiming more than address space.
-      curl_off_t length = -1;
-      if (curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
-        exchange.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, MAX_BODY_RESERVE)));
+      // One allocation for an announced body, capped so a false length costs little;
+      // only an optimisation, so a failure to reserve is ignored.
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+          announced > 0) {
+        try {
+          exchange.body.reserve(static_cast<std::size_t>(std::min(announced, MAX_BODY_RESERVE)));
+        } catch (const std::bad_alloc&) {
+        }
       }
     }
   }
@@ -70,7 +75,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
-  exchange.body.append(data, size * count);
+  // No exception may cross libcurl's C frames: a body too large to hold aborts the
+  // transfer, which then fails as a body that could not be read.
+  try {
+    exchange.body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return size * count;
 }
 
@@ -169,18 +180,22 @@ std::string generate_request_body(std::string_view prompt, std::string_view mode
 
 Result<std::string> generate(std::string_view prompt, std::string_view endpoint,
                              std::string_view model, std::chrono::milliseconds timeout) {
+  // What the handle points at is declared before it, so it outlives the handle.
   Exchange exchange;
+  HeaderList headers;
+  std::string body;
+  Url url;
   auto client = make_client(exchange, timeout);
   if (!client) return fail(client.error());
   CURL* c = client->get();
 
-  HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+  headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
   // An empty Expect: keeps curl from waiting for "100 Continue" before a large body.
   if (headers && !curl_slist_append(headers.get(), "Expect:")) headers.reset();
   if (!headers) return fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
 
-  const std::string body = generate_request_body(prompt, model);
-  const Url url = parse_address(endpoint, GENERATE_PATH);
+  body = generate_request_body(prompt, model);
+  url = parse_address(endpoint, GENERATE_PATH);
   if (!url) return fail(std::string(OLLAMA_OFFLINE));
 
   CURLcode rc = curl_easy_setopt(c, CURLOPT_CURLU, url.get());
@@ -202,11 +217,12 @@ Result<std::string> query_ollama(std::string_view prompt, std::string_view endpo
 Result<bool> check_reachable(std::string_view endpoint, std::chrono::milliseconds timeout) {
   Exchange exchange;
   exchange.stop_at_head = true;
+  Url url;
   auto client = make_client(exchange, timeout);
   if (!client) return fail(client.error());
   CURL* c = client->get();
 
-  const Url url = parse_address(endpoint, TAGS_PATH);
+  url = parse_address(endpoint, TAGS_PATH);
   if (!url) return false;
   if (curl_easy_setopt(c, CURLOPT_CURLU, url.get()) != CURLE_OK ||
       curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) != CURLE_OK) {

@@ -168,11 +168,11 @@ TEST(Generate, Reads64MiBReplyWhole) {
 TEST(Generate, SendsTheBodyAsCompactJsonWithKeysInByteOrder) {
   FakeServer server(answer(200, R"({"response":"ok"})"));
   const std::string model = "llama\"3\\.2\n\u00e9";
-  // Over 1 KiB, so a client that asked for "100 Continue" would show it.
+  // Over 1 MiB, past the size from which libcurl would otherwise ask for "100 Continue".
   std::string prompt = "Quote \" backslash \\ slash / tab \t line\r\n nul "s + '\0' + " esc \x1b del \x7f \u00e9\U0001F600 ";
   std::string escaped_prompt = R"(Quote \" backslash \\ slash / tab \t line\r\n nul \u0000 esc \u001b del )"
                                "\x7f \u00e9\U0001F600 ";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 110'000; ++i) {
     prompt += "0123456789";
     escaped_prompt += "0123456789";
   }
