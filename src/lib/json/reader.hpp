@@ -13,6 +13,8 @@
 // the caller raises with error_here() point just after what it has read: the closing
 // quote of a key, the closing bracket of a container, the last byte of a scalar.
 //
+// After an error the reader is spent: report the error and stop using it.
+//
 // Grammar: RFC 8259, nothing more. White space is space, tab, line feed and carriage
 // return only. Numbers follow the JSON number syntax exactly (no leading zeros, no
 // "+", no bare "." or exponent).
@@ -121,7 +123,8 @@ class Reader {
 
   // Reads the value at the position, of any kind and any depth, and drops it without
   // building anything. It must be well-formed (escapes, surrogates and UTF-8 are
-  // checked as for a read). Iterative: the depth costs one bit per level, no stack.
+  // checked as for a read; a number's syntax, not its range). Iterative: the depth
+  // costs one bit per level, no stack.
   Result<Unit> skip_value();
 
   // After the outermost value: only white space may follow, else

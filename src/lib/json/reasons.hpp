@@ -17,6 +17,8 @@ inline constexpr std::string_view expected_list_comma_or_end = "expected `,` or 
 inline constexpr std::string_view expected_object_comma_or_end = "expected `,` or `}`";
 inline constexpr std::string_view expected_ident = "expected ident";
 inline constexpr std::string_view expected_value = "expected value";
+// Never produced by this grammar (a key that is no string is "key must be a string");
+// kept so the set of reasons is complete in one place.
 inline constexpr std::string_view expected_double_quote = "expected `\"`";
 inline constexpr std::string_view invalid_escape = "invalid escape";
 inline constexpr std::string_view invalid_number = "invalid number";
