@@ -25,8 +25,8 @@ constexpr std::string_view RECORD_NAME = "struct AiResponse";
 constexpr std::string_view RECORD_LENGTH = "struct AiResponse with 4 elements";
 
 // The record's fields in field order, as the reply names them.
-constexpr std::array<std::string_view, 4> FIELD_NAMES = {"summary", "tags", "entities",
-                                                         "connections"};
+constexpr std::array<std::string_view, 4> FIELD_NAMES = {SUMMARY_FIELD, TAGS_FIELD, ENTITIES_FIELD,
+                                                         CONNECTIONS_FIELD};
 
 Result<Unit> read_string_list(json::Reader& reader, std::vector<std::string>& items) {
   if (auto begun = reader.begin_array(); !begun) return begun;
@@ -84,8 +84,10 @@ Result<Unit> read_array_form(json::Reader& reader, AiResponse& record) {
   return reader.end_array();
 }
 
-void append_string_array(std::string& out, const std::vector<std::string>& items) {
-  out.push_back('[');
+void append_member(std::string& out, std::string_view key, const std::vector<std::string>& items) {
+  out.push_back(',');
+  json::append_string(out, key);
+  out.append(":[");
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out.push_back(',');
     json::append_string(out, items[i]);
@@ -96,14 +98,13 @@ void append_string_array(std::string& out, const std::vector<std::string>& items
 }  // namespace
 
 std::string ai_response_to_json(const AiResponse& response) {
-  std::string out = R"({"summary":)";
+  std::string out = "{";
+  json::append_string(out, SUMMARY_FIELD);
+  out.push_back(':');
   json::append_string(out, response.summary);
-  out.append(R"(,"tags":)");
-  append_string_array(out, response.tags);
-  out.append(R"(,"entities":)");
-  append_string_array(out, response.entities);
-  out.append(R"(,"connections":)");
-  append_string_array(out, response.connections);
+  append_member(out, TAGS_FIELD, response.tags);
+  append_member(out, ENTITIES_FIELD, response.entities);
+  append_member(out, CONNECTIONS_FIELD, response.connections);
   out.push_back('}');
   return out;
 }

@@ -57,7 +57,7 @@ std::string summary_of(std::string_view reply) {
   Lines lines(reply);
   std::string_view line;
   while (lines.next(line)) {
-    if (line.find(SUMMARY_WORD) == std::string_view::npos) continue;
+    if (line.find(SUMMARY_FIELD) == std::string_view::npos) continue;
     // Only the first line that mentions the word counts, with or without a colon.
     const auto first = line.find(':');
     if (first == std::string_view::npos) return {};
@@ -130,9 +130,9 @@ std::vector<std::string> extract_list(std::string_view text, std::string_view ke
 AiResponse parse_reply_fallback(std::string_view reply) {
   AiResponse response;
   response.summary = summary_of(reply);
-  response.tags = extract_list(reply, TAGS_KEY);
-  response.entities = extract_list(reply, ENTITIES_KEY);
-  response.connections = extract_list(reply, CONNECTIONS_KEY);
+  response.tags = extract_list(reply, TAGS_FIELD);
+  response.entities = extract_list(reply, ENTITIES_FIELD);
+  response.connections = extract_list(reply, CONNECTIONS_FIELD);
   return response;
 }
 

@@ -32,11 +32,12 @@ inline constexpr std::string_view PROMPT_TAIL = "\n\nJSON:";
 inline constexpr std::string_view JSON_FENCE = "```json";
 inline constexpr std::string_view PLAIN_FENCE = "```";
 
-// The line-based reading's anchors.
-inline constexpr std::string_view SUMMARY_WORD = "summary";
-inline constexpr std::string_view TAGS_KEY = "tags";
-inline constexpr std::string_view ENTITIES_KEY = "entities";
-inline constexpr std::string_view CONNECTIONS_KEY = "connections";
+// The analysis record's field names, in field order: its JSON keys, and the anchors of
+// the line-based reading.
+inline constexpr std::string_view SUMMARY_FIELD = "summary";
+inline constexpr std::string_view TAGS_FIELD = "tags";
+inline constexpr std::string_view ENTITIES_FIELD = "entities";
+inline constexpr std::string_view CONNECTIONS_FIELD = "connections";
 
 // The offline summary is the word count followed by this.
 inline constexpr std::string_view WORDS_CAPTURED = " words captured";
