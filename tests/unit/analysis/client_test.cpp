@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Unreachable, TlsToAServerWithoutTlsIsOffline) {
   FakeServer server(answer(200, R"({"response":"ok"})"));
   const auto endpoint = "https://127.0.0.1:" + std::to_string(server.port());
-  EXPECT_EQ(outcome_of(generate("p", endpoint, "m", AFTER_HEAD)), error(OLLAMA_OFFLINE));
-  EXPECT_EQ(check_reachable(endpoint, AFTER_HEAD).value(), false);
+  // The server waits for a request line that never comes: no head can ever arrive.
+  EXPECT_EQ(outcome_of(generate("p", endpoint, "m", BEFORE_HEAD)), error(OLLAMA_OFFLINE));
+  EXPECT_EQ(check_reachable(endpoint, BEFORE_HEAD).value(), false);
 }
 
 // Name look-ups must not leave the machine: the test runs itself again in a network
