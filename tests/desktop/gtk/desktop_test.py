@@ -377,6 +377,19 @@ def scenario_navigation(root, options):
                                            "https://example.com/quorvanel-new-tab"], "browser log")
         check(sum(line.startswith("REPORT ready") for line in app.seen) == 1, "the page was reloaded")
 
+        # Neither the keyboard nor the mouse wheel zooms the page.
+        desktop.xdotool("mousemove", "--window", window, "600", "500")
+        desktop.xdotool("click", "1")
+        check(app.report("probe ") == {"width": 1200, "ratio": 1}, "the page before zooming")
+        desktop.xdotool("keydown", "ctrl")
+        for button in ("4", "4", "5", "4"):
+            desktop.xdotool("click", button)
+        desktop.xdotool("keyup", "ctrl")
+        for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+plus"):
+            desktop.xdotool("key", keys)
+        desktop.xdotool("click", "1")
+        check(app.report("probe ") == {"width": 1200, "ratio": 1}, "the page zoomed")
+
         # The dialog service's file dialog opens over the window; cancelling answers null.
         app.process.stdin.write(json.dumps({"cmd": "plugin:dialog|open",
                                             "args": {"options": {"title": "Pick a picture"}}}) + "\n")
