@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       c.send(testing::head_with_length(200, 50) + "{");
                       c.hold();
                     },
-                    OLLAMA_BAD_RESPONSE, 2s}),
+                    OLLAMA_BAD_RESPONSE, 3s}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

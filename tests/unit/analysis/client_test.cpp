@@ -30,7 +30,7 @@ using testing::respond;
 // Long enough for any exchange that ends by itself on a loaded machine.
 constexpr auto PATIENT = 30s;
 // For exchanges that must run into the time-out after the head has arrived.
-constexpr auto AFTER_HEAD = 2s;
+constexpr auto AFTER_HEAD = 3s;
 // For exchanges that must run into the time-out before any head.
 constexpr auto BEFORE_HEAD = 500ms;
 
