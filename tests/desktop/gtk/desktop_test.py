@@ -295,8 +295,8 @@ def scenario_window(root, options):
         poll("a painted page", lambda: desktop.screenshot_colours("window.png") > 64, interval=0.5)
         # The window manager cannot make it smaller than 900 x 600.
         desktop.xdotool("windowsize", window, "800", "500")
-        time.sleep(0.5)
-        geometry = desktop.geometry(window)
+        geometry = poll("the window manager to resize the window", lambda: (lambda g: g if (
+            g["width"], g["height"]) != (1200, 800) else None)(desktop.geometry(window)))
         check(geometry["width"] >= 900 and geometry["height"] >= 600, "minimum size: %r" % geometry)
         desktop.xdotool("windowsize", window, "1000", "700")
         poll("a resize above the minimum", lambda: (lambda g: (g["width"], g["height"]) == (1000, 700))(
