@@ -28,11 +28,17 @@ RUNS = 7
 TARGET = 1.2
 
 
-def time_to_dcl(desktop, command):
+def time_to_dcl(desktop, command, marks=None):
+    """Seconds from starting the process to DOMContentLoaded; `marks` gets the time the
+    window was made."""
     started = time.monotonic()
     app = desktop_test.App(desktop, command)
     try:
+        app.wait_line("WINDOW")
+        window = time.monotonic() - started
         app.wait_line("DOMCONTENTLOADED")
+        if marks is not None:
+            marks.append(window)
         return time.monotonic() - started
     finally:
         app.stop()
@@ -61,15 +67,17 @@ def main():
         # One unmeasured start of each warms the page cache and the shader cache.
         time_to_dcl(desktop, ours)
         time_to_dcl(desktop, peer)
-        ours_times, peer_times = [], []
+        ours_times, peer_times, ours_windows, peer_windows = [], [], [], []
         for _ in range(RUNS):
-            ours_times.append(time_to_dcl(desktop, ours))
-            peer_times.append(time_to_dcl(desktop, peer))
+            ours_times.append(time_to_dcl(desktop, ours, ours_windows))
+            peer_times.append(time_to_dcl(desktop, peer, peer_windows))
         ours_median, peer_median = statistics.median(ours_times), statistics.median(peer_times)
         ratio = ours_median / peer_median
         print("start-up to DOMContentLoaded, median of %d: ours %.3f s, minimal window %.3f s, ratio %.2f "
               "(target <= %.1f): %s" % (RUNS, ours_median, peer_median, ratio, TARGET,
                                        "ok" if ratio <= TARGET else "OVER TARGET"))
+        print("  of which until the window is made: ours %.3f s, minimal window %.3f s"
+              % (statistics.median(ours_windows), statistics.median(peer_windows)))
         ours_rt = roundtrip(desktop, ours + ["--roundtrip"])
         peer_rt = roundtrip(desktop, peer + ["--roundtrip"])
         print("bridge round trip of get_app_version over 1000 calls: ours median %.3f ms, p99 %.3f ms; "

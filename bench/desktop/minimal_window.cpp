@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "peer://localhost/index.html");
   gtk_widget_show_all(window);
+  std::printf("WINDOW\n");
+  std::fflush(stdout);
   gtk_main();
   return 0;
 }

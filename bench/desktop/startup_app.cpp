@@ -72,7 +72,12 @@ int main(int argc, char** argv) {
   startup.assets = qv::assets::web_assets();
   startup.assemble = [] {
     qv::shell::Builder builder = qv::host::assemble();
-    builder.invoke_handler(bench_commands).setup(qv::host::setup_tray);
+    // The setup hook runs right after the window is made: a mark for the breakdown.
+    builder.invoke_handler(bench_commands).setup([](qv::shell::Application& app) {
+      std::printf("WINDOW\n");
+      std::fflush(stdout);
+      return qv::host::setup_tray(app);
+    });
     return builder;
   };
   startup.make_backend = [probe] {
