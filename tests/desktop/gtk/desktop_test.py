@@ -289,6 +289,8 @@ def scenario_window(root, options):
         geometry = poll("the window to be mapped", lambda: (lambda g: g if g["mapped"] else None)(
             desktop.geometry(window)))
         check((geometry["width"], geometry["height"]) == (1200, 800), "inner size %r" % geometry)
+        icon = run("xprop", "-id", window, "_NET_WM_ICON", env=desktop.env).stdout
+        check("Icon (32 x 32)" in icon, "the window's icon: %r" % icon[:200])
         centre_x = geometry["x"] + geometry["width"] / 2
         check(abs(centre_x - 960) <= 40, "horizontally centred: %r" % geometry)
         # The page is painted: the screenshot is not blank.
