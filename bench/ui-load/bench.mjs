@@ -7,6 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { request } from "node:http";
 import { createInterface } from "node:readline";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
@@ -18,7 +19,7 @@ const { chromium } = require("playwright-core");
 const esbuild = require("esbuild");
 
 const NOTES = 10_000;
-const RUNS = 15;
+const RUNS = 9;
 const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
 const devhostBinary = process.argv[2];
 
@@ -36,6 +37,22 @@ async function startDevhost(root) {
   });
   const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
   const origin = `http://127.0.0.1:${port}`;
+  // The host's answer to one call, timed to its last byte, asking for `encoding`.
+  const timeCall = (cmd, args, encoding) =>
+    new Promise((done, fail) => {
+      const start = process.hrtime.bigint();
+      const req = request(`${origin}/__bridge`, {
+        method: "POST",
+        agent: false,
+        headers: { "Content-Type": "application/json", "X-Bridge-Token": token, "Accept-Encoding": encoding },
+      }, (res) => {
+        res.on("data", () => {});
+        res.on("end", () => done(Number(process.hrtime.bigint() - start) / 1e6));
+        res.on("error", fail);
+      });
+      req.on("error", fail);
+      req.end(JSON.stringify({ cmd, args }));
+    });
   const call = async (cmd, args) => {
     const r = await fetch(`${origin}/__bridge`, {
       method: "POST",
@@ -46,7 +63,7 @@ async function startDevhost(root) {
     if (!body.ok) throw new Error(body.error);
     return body.value;
   };
-  return { url, origin, call, data, stop: () => child.kill("SIGTERM") };
+  return { url, origin, call, timeCall, data, stop: () => child.kill("SIGTERM") };
 }
 
 // Notes of a realistic size: a paragraph, a few tags, entities and connections.
@@ -143,12 +160,21 @@ try {
   if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
 
   const sqlite = timeSqlite(db);
-  const load = await timeLoadNotes(host);
+  const load = await timeLoadNotes(host, false);
   if (load.count !== NOTES) throw new Error(`loadNotes read ${load.count} notes, not ${NOTES}`);
+  const select = { db: "sqlite:quorvanel.db", query: QUERY, values: [] };
+  const answer = async (encoding) => {
+    const times = [];
+    for (let i = 0; i < 3; i++) times.push(await host.timeCall("plugin:sql|select", select, encoding));
+    return median(times);
+  };
+  const [identity, brotli] = [await answer("identity"), await answer("gzip, deflate, br")];
   const ratio = load.median / sqlite;
-  console.log(`loadNotes of ${NOTES} notes in Chromium via the dev host: ${load.median.toFixed(1)} ms (median of ${RUNS})`);
-  console.log(`sqlite3 -json of the same table:                    ${sqlite.toFixed(1)} ms (median of ${RUNS})`);
-  console.log(`ratio ${ratio.toFixed(2)} (target: under 2)`);
+  const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
+  console.log(`sqlite3 -json of ${NOTES} notes (median of ${RUNS})        ${ms(sqlite)}`);
+  console.log(`loadNotes in Chromium via the dev host (median of ${RUNS}) ${ms(load.median)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
+  console.log(`the host's answer to that select, Brotli as Chromium asks ${ms(brotli)}`);
+  console.log(`the host's answer to that select, uncompressed            ${ms(identity)}`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
   process.exitCode = ratio < 2 ? 0 : 1;
