@@ -177,6 +177,13 @@ class App:
             if line.startswith(prefix):
                 return line[len(prefix):]
 
+    def seen_or_wait(self, prefix):
+        """A line with `prefix` read already, or the next one to come."""
+        for line in self.seen:
+            if line.startswith(prefix):
+                return line[len(prefix):]
+        return self.wait_line(prefix)
+
     def report(self, name):
         """The page's report `name`, as JSON when it is."""
         text = self.wait_line("REPORT " + name)
@@ -357,6 +364,7 @@ def scenario_navigation(root, options):
         check(permissions["camera"] == "NotAllowedError", "camera: %r" % permissions)
         check(permissions["microphone"] == "granted", "microphone: %r" % permissions)
         app.wait_line("REPORT done")
+        check(app.seen_or_wait("REPORT frame ") == "none", "a frame of another origin loaded")
 
         downloads = os.path.join(desktop.home, "Downloads")
         first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
