@@ -64,7 +64,7 @@ def run(*command, **kwargs):
 class Desktop:
     """An X server with a session bus, and optionally a window manager and a tray host."""
 
-    def __init__(self, root, window_manager=False, tray=False):
+    def __init__(self, root, window_manager=False, tray=False, screen="1920x1080x24"):
         self.root = root
         self.processes = []
         self.home = os.path.join(root, "home")
@@ -82,7 +82,7 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
         }
         read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
                    pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as display:
@@ -491,12 +491,31 @@ def scenario_tray_bad_icon(root, options):
         desktop.close()
 
 
+def scenario_scale(root, options):
+    """Sizes are logical pixels: at a scale factor of 2 the inner area is 2400 x 1600
+    physical pixels, and the window service answers in physical pixels."""
+    desktop = Desktop(root, screen="3840x2160x24")
+    app = App(desktop, [options.test_app], env=dict(desktop.env, GDK_SCALE="2"))
+    try:
+        app.wait_line("REPORT done")
+        window = app.window()
+        geometry = desktop.geometry(window)
+        check((geometry["width"], geometry["height"]) == (2400, 1600), "physical size %r" % geometry)
+        check(abs(geometry["x"] + 1200 - 1920) <= 40, "centred: %r" % geometry)
+        check(app.call("plugin:window|scale_factor") == 2, "scale factor")
+        check(app.call("plugin:window|inner_size") == {"width": 2400, "height": 1600}, "inner size")
+    finally:
+        app.stop()
+        desktop.close()
+
+
 SCENARIOS = {
     "bridge": scenario_bridge,
     "window": scenario_window,
     "navigation": scenario_navigation,
     "tray": scenario_tray,
     "tray_bad_icon": scenario_tray_bad_icon,
+    "scale": scenario_scale,
 }
 
 
