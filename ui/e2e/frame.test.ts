@@ -51,6 +51,9 @@ function nextNotesRead(page: Page): Promise<Response> {
   );
 }
 
+// The page works at its own pace on a loaded machine: wait generously for what must come.
+const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
+
 const countNotes = async (host: Devhost) => (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
 const bodyColours = (page: Page) =>
@@ -63,7 +66,7 @@ describe.skipIf(!haveDevhost)("application frame", () => {
   it("stores exactly one welcome note on a first start and none on a reload with notes", async () => {
     const { host, page } = await start();
     await page.goto(host.url);
-    await expect.poll(() => countNotes(host)).toBe(1);
+    await eventually(() => countNotes(host)).toBe(1);
     const [row] = await host.sql<Record<string, string>>("SELECT * FROM notes");
     expect(row).toMatchObject({
       title: "Welcome to Quorvanel!",
@@ -89,28 +92,28 @@ describe.skipIf(!haveDevhost)("application frame", () => {
   it("applies a saved light theme and writes the settings back merged with the defaults", async () => {
     const { host, page } = await start({ settings: { theme: "light" } });
     await page.goto(host.url);
-    await expect.poll(() => rootHasLight(page)).toBe(true);
+    await eventually(() => rootHasLight(page)).toBe(true);
     expect(await bodyColours(page)).toEqual(["rgb(247, 247, 247)", "rgb(26, 26, 26)"]);
     expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
     const saved = () => JSON.parse(readFileSync(join(host.dataDir, "settings.json"), "utf8")).settings;
-    await expect.poll(saved).toEqual({ ...DEFAULT_SETTINGS, theme: "light" });
+    await eventually(saved).toEqual({ ...DEFAULT_SETTINGS, theme: "light" });
   });
 
   it("follows the system colour scheme while the theme is system", async () => {
     const { host, page } = await start({ settings: { theme: "system" }, colorScheme: "light" });
     await page.goto(host.url);
-    await expect.poll(() => rootHasLight(page)).toBe(true);
+    await eventually(() => rootHasLight(page)).toBe(true);
     await page.emulateMedia({ colorScheme: "dark" });
-    await expect.poll(() => rootHasLight(page)).toBe(false);
+    await eventually(() => rootHasLight(page)).toBe(false);
     expect(await bodyColours(page)).toEqual(["rgb(10, 10, 10)", "rgb(230, 230, 230)"]);
     await page.emulateMedia({ colorScheme: "light" });
-    await expect.poll(() => rootHasLight(page)).toBe(true);
+    await eventually(() => rootHasLight(page)).toBe(true);
   });
 
   it("picks up a row inserted behind its back at the next 15 s re-read", async () => {
     const { host, page } = await start({ clock: true });
     await page.goto(host.url);
-    await expect.poll(() => countNotes(host)).toBe(1);
+    await eventually(() => countNotes(host)).toBe(1);
     await host.exec(
       "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
       ["behind", "Behind the UI", "inserted elsewhere", "2099-01-01T00:00:00.000Z", "2099-01-01T00:00:00.000Z"],
@@ -124,18 +127,18 @@ describe.skipIf(!haveDevhost)("application frame", () => {
   it("reports a refused capture as not saved, and a stored one as captured", async () => {
     const { host, page } = await start();
     await page.goto(host.url);
-    await expect.poll(() => countNotes(host)).toBe(1);
+    await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
 
     await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
     const failure = page.getByRole("status");
-    await expect.poll(() => failure.textContent()).toBe("Could not save the note");
+    await eventually(() => failure.textContent()).toBe("Could not save the note");
     expect(await failure.evaluate((e) => getComputedStyle(e).color)).toBe("rgb(173, 31, 31)");
     expect(await countNotes(host)).toBe(1);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
     await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
-    await expect.poll(() => page.getByRole("status").textContent()).toBe("Note captured!");
+    await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");
     expect(await host.sql("SELECT title, source FROM notes WHERE content = 'a thought'")).toEqual([
       { title: "a thought", source: "text" },
     ]);
@@ -144,20 +147,20 @@ describe.skipIf(!haveDevhost)("application frame", () => {
   it("keeps the editor open when saving a new note fails, and closes it once stored", async () => {
     const { host, page } = await start();
     await page.goto(host.url);
-    await expect.poll(() => countNotes(host)).toBe(1);
+    await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
     await frameCall(page, "dashboard", "onNewNote");
-    await expect.poll(() => frameCall(page, "editor", "open")).toBe(true);
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
 
     const at = new Date().toISOString();
     const draft = { id: "draft", title: "Draft", content: "my text", tags: [], entities: [], connections: [], summary: "", source: "text", created_at: at, updated_at: at };
     await frameCall(page, "editor", "onSave", [draft]);
-    await expect.poll(() => page.getByRole("status").textContent()).toBe("Could not save the note");
+    await eventually(() => page.getByRole("status").textContent()).toBe("Could not save the note");
     expect(await frameCall(page, "editor", "open")).toBe(true);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
     await frameCall(page, "editor", "onSave", [draft]);
-    await expect.poll(() => page.getByRole("status").textContent()).toBe("Note created!");
+    await eventually(() => page.getByRole("status").textContent()).toBe("Note created!");
     expect(await frameCall(page, "editor", "open")).toBe(false);
     expect(await countNotes(host)).toBe(2);
   });
