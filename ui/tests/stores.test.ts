@@ -260,9 +260,9 @@ const noteCases: StoreCase[] = [
 ];
 
 describe.skipIf(!haveDevhost)("focus and task stores on the real database", () => {
-  it.each(focusAndTaskCases)("$name", runCase);
+  it.each(focusAndTaskCases)("$name", runCase, 20_000);
 });
 
 describe.skipIf(!haveDevhost)("notes store on the real database", () => {
-  it.each(noteCases)("$name", runCase);
+  it.each(noteCases)("$name", runCase, 20_000);
 });
