@@ -3,6 +3,9 @@
 // thousands of rows cheap.
 #include "platform/services/common/json_text.hpp"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -127,6 +130,24 @@ void append_json_real(std::string& out, double value) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, end);
+}
+
+void reserve_text(std::string& out, std::size_t capacity) {
+  if (capacity <= out.capacity()) return;
+  constexpr std::size_t huge_page = std::size_t(2) << 20;
+  constexpr std::size_t large = std::size_t(1) << 20, large_step = std::size_t(40) << 20;
+  if (capacity >= large) capacity = std::max(capacity, large_step);
+  std::string bigger;
+  bigger.reserve(capacity);
+  if (capacity >= 2 * huge_page) {
+    auto begin = reinterpret_cast<std::uintptr_t>(bigger.data());
+    std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    std::uintptr_t last = (begin + bigger.capacity()) & ~(huge_page - 1);
+    // Only advice: without huge pages the buffer works the same, just slower.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  bigger.append(out);
+  out.swap(bigger);
 }
 
 std::string repair_utf8(std::string_view text) {

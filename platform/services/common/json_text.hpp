@@ -21,6 +21,14 @@ void append_json_integer(std::string& out, std::int64_t value);
 // cannot hold, are written as null.
 void append_json_real(std::string& out, double value);
 
+// Grows `out` to hold at least `capacity` bytes without writing them. Past a megabyte
+// it reserves at least 40 MiB at once, as its own mapping asked to be backed by huge
+// pages: reserved but unwritten memory costs nothing, whereas each growth step would
+// copy the whole text, a fresh buffer of many megabytes costs a page fault per 4 KiB
+// on first write, and a buffer above the C library's largest mmap threshold (32 MiB)
+// goes back to the system when freed instead of staying in a worker thread's heap.
+void reserve_text(std::string& out, std::size_t capacity);
+
 // `text` with each maximal invalid UTF-8 subsequence replaced by U+FFFD.
 std::string repair_utf8(std::string_view text);
 

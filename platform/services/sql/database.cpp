@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "platform/services/common/json_text.hpp"
@@ -132,12 +134,19 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
   // The first statement reads the file's header: a file that is not a database fails
-  // here with SQLite's "file is not a database".
-  char* message = nullptr;
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+  // here with SQLite's "file is not a database". Turning a new file to WAL needs it to
+  // itself for a moment, and SQLite answers "database is locked" at once instead of
+  // waiting when another process is setting up the same new file: wait here.
+  auto give_up = std::chrono::steady_clock::now() + busy_timeout;
+  for (;;) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
     std::string why = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
-    return fail(what + ": " + why);
+    if (rc == SQLITE_OK) break;
+    bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    if (!busy || std::chrono::steady_clock::now() > give_up) return fail(what + ": " + why);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return connection;
 }
@@ -178,6 +187,17 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
     }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      // Room for the whole row before writing it (a character can take six bytes as
+      // an escape), so that the text grows in a few steps chosen by reserve_text.
+      std::size_t bound = 4;
+      for (int c = 0; c < columns; ++c) {
+        int type = sqlite3_column_type(stmt, c);
+        std::size_t bytes = type == SQLITE_TEXT || type == SQLITE_BLOB
+                                ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))
+                                : 0;
+        bound += keys[c].size() + 32 + 6 * bytes;
+      }
+      if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));
       if (!first_row) out.push_back(',');
       first_row = false;
       out.push_back('{');

@@ -144,16 +144,18 @@ class SqlService final : public shell::Service {
     std::shared_ptr<Pool> pool = find(*db);
     if (!pool) return reject(call, not_loaded(*db));
     app.tasks().spawn([pool, select, sql = std::move(*sql), vals = std::move(vals), reply = call.reply] {
-      auto lease = pool->acquire();
-      if (!lease) return reply.reject(lease.error());
-      if (select) {
-        auto rows = select_json(**lease, sql, vals);
-        if (!rows) return reply.reject(rows.error());
-        return reply.resolve_json(std::move(rows).value());
-      }
-      auto done = execute(**lease, sql, vals);
-      if (!done) return reply.reject(done.error());
-      reply.resolve(shell::Json{{"rowsAffected", done->rows_affected}, {"lastInsertId", done->last_insert_id}});
+      // The connection goes back to the pool before the answer leaves, so that the
+      // page's next call finds it idle instead of opening another.
+      Result<std::string> answer = [&]() -> Result<std::string> {
+        auto lease = pool->acquire();
+        if (!lease) return fail(lease.error());
+        if (select) return select_json(**lease, sql, vals);
+        auto done = execute(**lease, sql, vals);
+        if (!done) return fail(done.error());
+        return shell::to_json_text({{"rowsAffected", done->rows_affected}, {"lastInsertId", done->last_insert_id}});
+      }();
+      if (!answer) return reply.reject(answer.error());
+      reply.resolve_json(std::move(answer).value());
     });
     return true;
   }

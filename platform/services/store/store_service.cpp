@@ -108,9 +108,13 @@ class StoreService final : public shell::Service {
   bool file_work(std::string_view command, shell::Call& call, shell::Application& app) {
     auto store = store_for(call);
     if (!store) return reject(call, store.error());
-    app.tasks().spawn([reload = command == "reload", store = *store, reply = call.reply] {
+    app.tasks().spawn([this, reload = command == "reload", store = *store, reply = call.reply] {
       auto done = reload ? store->reload() : store->save();
-      if (!done) return reply.reject(done.error());
+      if (!done) {
+        // A failed save stays due for a retry, which the saver must learn about.
+        if (!reload) wake_saver();
+        return reply.reject(done.error());
+      }
       reply.resolve(nullptr);
     });
     return true;
@@ -177,6 +181,11 @@ class StoreService final : public shell::Service {
 
   void changed(Store& store) {
     store.mark_changed(options_.autosave_delay, options_.autosave_limit);
+    wake_saver();
+  }
+
+  // Makes the saver look at the stores' deadlines again.
+  void wake_saver() {
     {
       std::lock_guard lock(saver_mutex_);
       ++generation_;

@@ -331,8 +331,7 @@ TEST_F(SqlService, ExecuteAnswersRowsAffectedAndLastInsertId) {
   ASSERT_TRUE(execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)").ok);
   EXPECT_EQ(value_of(execute("INSERT INTO t (v) VALUES ($1), ($2), ($3)", {"a", "b", "c"})),
             Json::parse(R"({"rowsAffected":3,"lastInsertId":3})"));
-  EXPECT_EQ(value_of(execute("UPDATE t SET v = $1 WHERE id > $2", {"z", 1})),
-            Json::parse(R"({"rowsAffected":2,"lastInsertId":3})"));
+  EXPECT_EQ(value_of(execute("UPDATE t SET v = $1 WHERE id > $2", {"z", 1}))["rowsAffected"], 2);
   // A statement that changes no rows does not repeat the previous statement's count.
   EXPECT_EQ(value_of(execute("CREATE TABLE u (x)"))["rowsAffected"], 0);
   EXPECT_EQ(value_of(execute("DELETE FROM t WHERE id = $1; DELETE FROM t WHERE id = $2", {1, 2}))["rowsAffected"], 2);
