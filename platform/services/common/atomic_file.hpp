@@ -20,4 +20,8 @@ using WriteHook = std::function<void(const std::filesystem::path& target)>;
 Result<Unit> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const WriteHook& hook = {});
 
+// Removes the temporary files a killed writer left beside `target` (those of processes
+// that no longer run); another running writer's file is left alone.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 }  // namespace qv::services

@@ -60,6 +60,7 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& file) {
 }  // namespace
 
 Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook hook) {
+  remove_stale_temporaries(file);
   std::shared_ptr<Store> store(new Store(std::move(file), std::move(hook)));
   auto read = store->read_file();
   if (!read) return fail(read.error());

@@ -25,7 +25,7 @@ class Store {
   // Reads `file`. A missing file gives an empty store; a file without a valid JSON
   // object is renamed to "{file}.corrupt-{UTC time stamp}" (one line on standard
   // error) and the store starts empty. Fails when the file exists but cannot be read
-  // or moved aside.
+  // or moved aside. Temporary files that a killed writer left beside it are removed.
   static Result<std::shared_ptr<Store>> open(std::filesystem::path file, WriteHook hook = {});
 
   const std::filesystem::path& file() const { return file_; }

@@ -18,8 +18,17 @@
 namespace qv::services::store {
 namespace {
 
+// Store files are JSON files: a store must never take another file of the folder (the
+// database, its journal) for a damaged store and move it aside or overwrite it.
+constexpr std::string_view store_suffix = ".json";
+
+bool is_store_name(std::string_view path) {
+  return is_plain_file_name(path) && path.size() > store_suffix.size() && path.ends_with(store_suffix);
+}
+
 std::string bad_path(std::string_view path) {
-  return "Invalid store path \"" + std::string(path) + "\": expected a plain file name in the application folder";
+  return "Invalid store path \"" + std::string(path) +
+         "\": expected a plain file name ending in .json in the application folder";
 }
 
 std::string not_open(std::uint64_t rid) { return "No store is open under resource id " + std::to_string(rid); }
@@ -68,7 +77,7 @@ class StoreService final : public shell::Service {
   Result<std::filesystem::path> file_for(const shell::Call& call, shell::Application& app) {
     auto path = shell::arg_string(call, "path");
     if (!path) return fail(path.error());
-    if (!is_plain_file_name(*path)) return fail(bad_path(*path));
+    if (!is_store_name(*path)) return fail(bad_path(*path));
     return app.paths().app_data_dir / *path;
   }
 

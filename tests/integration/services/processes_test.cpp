@@ -140,9 +140,16 @@ TEST(Processes, KilledHalfwayThroughAStoreWriteLeavesTheOldContent) {
   }
   EXPECT_EQ(whole_write(file), 1);
   // The next start reads it as it is: nothing was damaged, nothing is moved aside.
+  bool left_temporary = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left_temporary |= entry.path().filename() != "settings.json";
+  EXPECT_TRUE(left_temporary);  // the killed write's half file
   Process again({helper, "store-write", dir.path(), "settings.json", "1"});
   EXPECT_EQ(again.read_line(), "saved 1");
-  EXPECT_FALSE(any_moved_aside(dir.path()));
+  // Nothing was moved aside, and the half file of the killed writer is gone.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
 }
 
 TEST(Processes, KilledAtAnyMomentOfStoreWritesTheFileIsOneWholeWrite) {

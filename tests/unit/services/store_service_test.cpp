@@ -291,8 +291,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorePaths,
                          ::testing::Values(BadPathCase{"parent", "../escaped.json"},
                                            BadPathCase{"absolute", "/tmp/escaped.json"},
                                            BadPathCase{"subfolder", "sub/escaped.json"},
-                                           BadPathCase{"empty", ""}, BadPathCase{"dot_dot", ".."}),
+                                           BadPathCase{"empty", ""}, BadPathCase{"dot_dot", ".."},
+                                           BadPathCase{"not_json", "quorvanel.db"},
+                                           BadPathCase{"only_the_suffix", ".json"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreService, NeverTakesTheDatabaseForADamagedStore) {
+  std::ofstream(file("quorvanel.db")) << "SQLite format 3";
+  EXPECT_FALSE(attempt("load", {{"path", "quorvanel.db"}}).ok);
+  EXPECT_EQ(read_file(file("quorvanel.db")), "SQLite format 3");
+  EXPECT_FALSE(std::filesystem::exists(file("quorvanel.db").string() + ".corrupt"));
+}
 
 TEST_F(StoreService, ArgumentsAreChecked) {
   auto rid = load();
