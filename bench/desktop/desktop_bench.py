@@ -14,6 +14,7 @@ Runs under Xvfb in a network namespace with loopback only, like the desktop test
 
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -87,6 +88,7 @@ def main():
         return 0 if ratio <= TARGET else 1
     finally:
         desktop.close()
+        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
