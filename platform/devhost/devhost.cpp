@@ -104,6 +104,9 @@ class HttpDevHost final : public DevHost {
 
   int run(shell::Application& app) override {
     app_ = &app;
+    // Views of compiled-in data: still valid for requests answered after the application
+    // has been released.
+    assets_.emplace(app.context().assets);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     // The socket listens since bind(); wait until the accept loop runs, so stop() reaches it.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -122,8 +125,9 @@ class HttpDevHost final : public DevHost {
       }
       fn();
     }
+    // Stops accepting; connections still open are answered without the application (a
+    // call is dropped, an asset still served) until their owner ends or destroys this.
     server_.stop();
-    if (listener_.joinable()) listener_.join();
     std::lock_guard lock(mutex_);
     queue_.clear();
     return 0;
@@ -198,6 +202,9 @@ class HttpDevHost final : public DevHost {
     server_.set_write_timeout(CONNECTION_SECONDS, 0);
     server_.set_keep_alive_timeout(CONNECTION_SECONDS);
     server_.set_keep_alive_max_count(1'000'000);
+    // Headers and body go out in separate writes: without this, each answer waits for
+    // the delayed acknowledgement of its headers (some 40 ms).
+    server_.set_tcp_nodelay(true);
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return screen(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
     });
@@ -278,7 +285,7 @@ class HttpDevHost final : public DevHost {
       res.set_content(std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
       return;
     }
-    auto asset = app_->context().assets.resolve(req.path);
+    auto asset = assets_->resolve(req.path);
     if (!asset) return answer_text(res, 404, "Not Found");
     std::string body(asset->bytes.begin(), asset->bytes.end());
     if (asset->key == "/index.html") body = inject_bridge_tag(body);
@@ -291,6 +298,7 @@ class HttpDevHost final : public DevHost {
   httplib::Server server_;
   std::thread listener_;
   shell::Application* app_ = nullptr;
+  std::optional<shell::EmbeddedAssets> assets_;
   NoWindow window_;
 
   std::mutex mutex_;

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -114,11 +116,11 @@ int main(int argc, char** argv) {
   qv::host::Startup startup;
   startup.assets = qv::assets::web_assets();
   startup.paths = qv::shell::ShellPaths{options.data_dir, options.home};
-  startup.make_backend = [&host]() -> std::unique_ptr<qv::shell::Backend> {
-    running.store(host->get());
-    return std::move(host).value();
-  };
+  startup.borrowed_backend = host->get();
+  running.store(host->get());
   qv::host::start(std::move(startup));
-  running.store(nullptr);
-  return 0;
+  // The application is released and its services have written what they hold. Idle
+  // connections a browser keeps open would hold the server for minutes: end here.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -2,11 +2,14 @@
 #include "lib/host/commands.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -57,11 +60,6 @@ std::string os_error(int error) {
   return std::string(message) + " (os error " + std::to_string(error) + ")";
 }
 
-struct FileBytes {
-  std::unique_ptr<unsigned char[]> data;  // not zero-filled: every byte is read over
-  std::size_t size = 0;
-};
-
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -76,30 +74,73 @@ class Descriptor {
   int fd_;
 };
 
-// The whole file. Sized by fstat, but read to the end whatever that said, so files
-// that report no size (procfs, pipes) or change while read come out whole.
-Result<FileBytes> read_whole(const std::string& path) {
+// Asks for huge pages behind a large answer: its tens of megabytes would otherwise cost
+// thousands of page faults, more than encoding them.
+void advise_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t page = 4096;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin + (std::uintptr_t(2) << 20)) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Fills `buffer` from `fd` until it is full or the file ends; the byte count.
+Result<std::size_t> read_full(int fd, unsigned char* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error(errno));
+    }
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  return got;
+}
+
+// `head`, the Base64 text of the whole file, `tail`, in one text. The file is read in
+// small chunks encoded as they come, so only the answer itself is ever held whole;
+// sized by fstat, but read to the end whatever that said.
+Result<std::string> encode_file(const std::string& path, std::string_view head, std::string_view tail) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(os_error(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os_error(errno));
-  std::size_t capacity = info.st_size > 0 ? std::size_t(info.st_size) + 1 : 64 * 1024;
-  FileBytes file{std::unique_ptr<unsigned char[]>(new unsigned char[capacity]), 0};
+  const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
+
+  std::string out;
+  std::size_t capacity = head.size() + encoded_size(expected) + tail.size();
+  out.reserve(capacity);
+  advise_huge_pages(out.data(), capacity);
+  out.resize(capacity);
+  std::memcpy(out.data(), head.data(), head.size());
+  std::size_t at = head.size();
+
+  constexpr std::size_t CHUNK = 3 * 64 * 1024;  // a multiple of 3: only the last chunk pads
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[CHUNK]);
   while (true) {
-    if (file.size == capacity) {
-      capacity *= 2;
-      std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity]);
-      std::memcpy(bigger.get(), file.data.get(), file.size);
-      file.data = std::move(bigger);
-    }
-    ssize_t got = ::read(fd.get(), file.data.get() + file.size, capacity - file.size);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (got == 0) return file;
-    file.size += std::size_t(got);
+    auto got = read_full(fd.get(), chunk.get(), CHUNK);
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    const std::size_t need = at + encoded_size(*got) + tail.size();
+    if (need > out.size()) out.resize(std::max(need, out.size() * 2));  // the file grew
+    encode_into(chunk.get(), *got, out.data() + at);
+    at += encoded_size(*got);
+    if (*got < CHUNK) break;
   }
+  std::memcpy(out.data() + at, tail.data(), tail.size());
+  out.resize(at + tail.size());
+  return out;
+}
+
+Result<std::string> data_url(std::string_view path, std::string_view quote) {
+  // A path with a NUL in it names no file; opening its prefix would read the wrong one.
+  if (path.find('\0') != std::string_view::npos)
+    return fail(std::string(READ_IMAGE_FAILED) + "file name contained an unexpected NUL byte");
+  const std::string head = std::string(quote) + "data:" + std::string(image_type_for(path)) + ";base64,";
+  auto url = encode_file(std::string(path), head, quote);
+  if (!url) return fail(std::string(READ_IMAGE_FAILED) + url.error());
+  return url;
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -156,18 +197,7 @@ std::string_view image_type_for(std::string_view path) {
   return "image/png";
 }
 
-Result<std::string> read_image_base64(std::string_view path) {
-  // A path with a NUL in it names no file; opening its prefix would read the wrong one.
-  if (path.find('\0') != std::string_view::npos)
-    return fail(std::string(READ_IMAGE_FAILED) + "file name contained an unexpected NUL byte");
-  auto file = read_whole(std::string(path));
-  if (!file) return fail(std::string(READ_IMAGE_FAILED) + file.error());
-  const std::string prefix = "data:" + std::string(image_type_for(path)) + ";base64,";
-  std::string url(prefix.size() + encoded_size(file->size), '\0');
-  std::memcpy(url.data(), prefix.data(), prefix.size());
-  encode_into(file->data.get(), file->size, url.data() + prefix.size());
-  return url;
-}
+Result<std::string> read_image_base64(std::string_view path) { return data_url(path, ""); }
 
 std::string get_app_version() { return std::string(APP_VERSION); }
 
@@ -183,11 +213,11 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
       call.reply.reject(path.error());
       return true;
     }
-    auto url = read_image_base64(*path);
-    // A data URL is plain ASCII without quotes or backslashes: quoting it is its JSON form,
-    // and saves escaping a text four thirds the size of the image.
+    // A data URL is plain ASCII without quotes or backslashes: in quotes it is its own
+    // JSON form, written once instead of copied and escaped at four thirds of the file.
+    auto url = data_url(*path, "\"");
     if (url) {
-      call.reply.resolve_json("\"" + *url + "\"");
+      call.reply.resolve_json(std::move(url).value());
     } else {
       call.reply.reject(url.error());
     }

@@ -96,11 +96,12 @@ int start(Startup startup) {
   auto app = builder.build(std::move(context));
   if (!app) die(std::string(START_FAILED) + app.error());
 
-  std::unique_ptr<shell::Backend> backend = startup.make_backend();
-  const int status = (*app)->run(*backend);
+  std::unique_ptr<shell::Backend> owned = startup.borrowed_backend ? nullptr : startup.make_backend();
+  shell::Backend& backend = startup.borrowed_backend ? *startup.borrowed_backend : *owned;
+  const int status = (*app)->run(backend);
   // Tasks still running may answer through the backend while they finish: it goes last.
   release(std::move(app).value(), status);
-  backend.reset();
+  owned.reset();
   return status;
 }
 

@@ -31,6 +31,9 @@ struct Startup {
   shell::EmbeddedAssets assets{{}, {}};
   // Made only once the application is built, so a failed start shows no window.
   std::function<std::unique_ptr<shell::Backend>()> make_backend;
+  // Or a backend its caller owns and outlives start() (the development host, which ends
+  // its process without waiting for idle connections).
+  shell::Backend* borrowed_backend = nullptr;
   std::optional<shell::ShellPaths> paths;        // default: the desktop session's folders
   std::size_t context_stack_size = CONTEXT_STACK_SIZE;  // fixed for the program; tests only
 };

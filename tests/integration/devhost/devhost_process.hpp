@@ -72,6 +72,7 @@ class DevHostProcess {
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
     c.set_read_timeout(120, 0);
+    c.set_tcp_nodelay(true);
     return c;
   }
 
