@@ -7,6 +7,7 @@
 //   services_bench select DIR RUNS   one measuring child: our select, RUNS times
 //   services_bench fill DIR          only make the database (for profiling)
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "lib/host/migrations.hpp"
 #include "platform/services/services.hpp"
@@ -83,8 +82,11 @@ std::unique_ptr<Program> start(const std::string& dir) {
 qv::shell::Answer call(qv::shell::Application& app, const std::string& name, qv::shell::Json args) {
   std::promise<qv::shell::Answer> promise;
   auto future = promise.get_future();
-  app.invoke({name, std::move(args), qv::shell::Reply([&](qv::shell::Answer a) { promise.set_value(std::move(a)); }),
-              {"main", "main", true, ""}, {}});
+  app.invoke({name,
+              std::move(args),
+              qv::shell::Reply([&](qv::shell::Answer a) { promise.set_value(std::move(a)); }),
+              {"main", "main", true, ""},
+              {}});
   auto answer = future.get();
   if (!answer.ok) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), answer.payload.c_str());
@@ -109,9 +111,10 @@ void fill(const std::string& dir) {
                      "created_at, updated_at, image) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?10)",
                      -1, &stmt, nullptr);
   std::mt19937 random(7);
-  const std::vector<std::string> words = {"meeting", "idea", "project", "caf\xC3\xA9", "research", "notes", "plan",
-                                          "\"quoted\"", "review", "design", "Zürich", "budget", "draft", "\xF0\x9F\x92\xA1",
-                                          "follow-up", "summary", "questions", "team", "deadline", "reading"};
+  const std::vector<std::string> words = {"meeting", "idea",      "project",    "caf\xC3\xA9",      "research",
+                                          "notes",   "plan",      "\"quoted\"", "review",           "design",
+                                          "Zürich",  "budget",    "draft",      "\xF0\x9F\x92\xA1", "follow-up",
+                                          "summary", "questions", "team",       "deadline",         "reading"};
   auto sentence = [&](int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
@@ -271,8 +274,8 @@ int main(int argc, char** argv) {
   std::printf("  ours, a whole process        %8.2f ms  %9.0f rows/s  (start, open, one select; median)\n",
               our_whole * 1e3, rows / our_whole);
   std::printf("  sqlite3 -json, whole process %8.2f ms  %9.0f rows/s  (median)\n", peer * 1e3, rows / peer);
-  std::printf("  ratio sqlite3 / ours: select %.2fx, whole process %.2fx (above 1: ours is faster)\n", peer / our_select,
-              peer / our_whole);
+  std::printf("  ratio sqlite3 / ours: select %.2fx, whole process %.2fx (above 1: ours is faster)\n",
+              peer / our_select, peer / our_whole);
   std::printf("  peak memory: ours %ld KiB (%d selects in one process), sqlite3 %ld KiB\n", ours.peak_kib, runs,
               peer_peak);
 

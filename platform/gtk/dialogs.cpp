@@ -118,11 +118,15 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
 
 void show_file_chooser(GtkWindow* parent, bool save, const Json& options, std::function<void(Result<Json>)> done) {
   bool directory = !save && flag(options, "directory");
-  GtkFileChooserAction action =
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = text_or(options, "title", save ? "Save File" : directory ? "Open Folder" : "Open File");
-  GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(title.c_str(), parent, action, save ? "_Save" : directory ? "_Select" : "_Open", "_Cancel");
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), parent, action,
+                                                             save        ? "_Save"
+                                                             : directory ? "_Select"
+                                                                         : "_Open",
+                                                             "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   bool multiple = !save && flag(options, "multiple");
   gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -143,7 +147,9 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer) {
 
 void show_message(GtkWindow* parent, const Json& options, std::function<void(Result<Json>)> done) {
   std::string kind = text_or(options, "kind", "info");
-  GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+  GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                        : kind == "warning" ? GTK_MESSAGE_WARNING
+                                            : GTK_MESSAGE_INFO;
   GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              type, GTK_BUTTONS_OK, "%s", text_or(options, "message", "").c_str());
   std::string title = text_or(options, "title", "");
@@ -158,9 +164,12 @@ void show_message(GtkWindow* parent, const Json& options, std::function<void(Res
 void show_gtk_dialog(GtkWindow* parent, shell::DialogKind kind, const shell::Json& options,
                      std::function<void(Result<shell::Json>)> done) {
   switch (kind) {
-    case shell::DialogKind::open: return show_file_chooser(parent, false, options, std::move(done));
-    case shell::DialogKind::save: return show_file_chooser(parent, true, options, std::move(done));
-    case shell::DialogKind::message: return show_message(parent, options, std::move(done));
+    case shell::DialogKind::open:
+      return show_file_chooser(parent, false, options, std::move(done));
+    case shell::DialogKind::save:
+      return show_file_chooser(parent, true, options, std::move(done));
+    case shell::DialogKind::message:
+      return show_message(parent, options, std::move(done));
   }
 }
 

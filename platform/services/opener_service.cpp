@@ -31,7 +31,9 @@ class OpenerService final : public shell::Service {
     if (!path) return reject(call, path.error());
     auto with = shell::opt_string(call, "with");
     if (!with) return reject(call, with.error());
-    if (*with) return reject(call, "Refused to open \"" + *path + "\" with a chosen program: the system's default program opens it");
+    if (*with)
+      return reject(call,
+                    "Refused to open \"" + *path + "\" with a chosen program: the system's default program opens it");
     auto allowed = check_openable(*path);
     if (!allowed) return reject(call, allowed.error());
     return answer_result(call, app.backend().open_url(*path));

@@ -33,8 +33,7 @@ constexpr std::string_view temporary_infix = ".tmp-";
 // A name no other writer uses: the process id and a per-process counter.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
-  return target.string() + std::string(temporary_infix) + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++);
+  return target.string() + std::string(temporary_infix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 }  // namespace
@@ -59,8 +58,7 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
   }
 }
 
-Result<Unit> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   const WriteHook& hook) {
+Result<Unit> write_file_atomically(const std::filesystem::path& target, std::string_view bytes, const WriteHook& hook) {
   const std::filesystem::path temp = temporary_beside(target);
   auto failed = [&](std::string why) -> Result<Unit> {
     ::unlink(temp.c_str());

@@ -37,9 +37,15 @@ std::size_t value_position(sqlite3_stmt* stmt, int index) {
 Result<Unit> bind_value(sqlite3_stmt* stmt, int index, const shell::Json& v) {
   int rc;
   switch (v.type()) {
-    case shell::Json::value_t::null: rc = sqlite3_bind_null(stmt, index); break;
-    case shell::Json::value_t::boolean: rc = sqlite3_bind_int64(stmt, index, v.get<bool>() ? 1 : 0); break;
-    case shell::Json::value_t::number_integer: rc = sqlite3_bind_int64(stmt, index, v.get<std::int64_t>()); break;
+    case shell::Json::value_t::null:
+      rc = sqlite3_bind_null(stmt, index);
+      break;
+    case shell::Json::value_t::boolean:
+      rc = sqlite3_bind_int64(stmt, index, v.get<bool>() ? 1 : 0);
+      break;
+    case shell::Json::value_t::number_integer:
+      rc = sqlite3_bind_int64(stmt, index, v.get<std::int64_t>());
+      break;
     case shell::Json::value_t::number_unsigned: {
       auto u = v.get<std::uint64_t>();
       rc = u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
@@ -47,7 +53,9 @@ Result<Unit> bind_value(sqlite3_stmt* stmt, int index, const shell::Json& v) {
                : sqlite3_bind_double(stmt, index, static_cast<double>(u));
       break;
     }
-    case shell::Json::value_t::number_float: rc = sqlite3_bind_double(stmt, index, v.get<double>()); break;
+    case shell::Json::value_t::number_float:
+      rc = sqlite3_bind_double(stmt, index, v.get<double>());
+      break;
     case shell::Json::value_t::string: {
       const auto& s = v.get_ref<const std::string&>();
       rc = sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -68,12 +76,11 @@ Result<Unit> bind_all(sqlite3_stmt* stmt, const shell::Json& values) {
     std::size_t position = value_position(stmt, i);
     if (position == 0) {
       const char* name = sqlite3_bind_parameter_name(stmt, i);
-      return fail("Unsupported query parameter " + std::string(name ? name : "?") +
-                  ": use $1, $2, ... for the values");
+      return fail("Unsupported query parameter " + std::string(name ? name : "?") + ": use $1, $2, ... for the values");
     }
     if (position > values.size()) {
-      return fail("The query uses parameter $" + std::to_string(position) + " but " +
-                  std::to_string(values.size()) + (values.size() == 1 ? " value was" : " values were") + " given");
+      return fail("The query uses parameter $" + std::to_string(position) + " but " + std::to_string(values.size()) +
+                  (values.size() == 1 ? " value was" : " values were") + " given");
     }
     auto bound = bind_value(stmt, i, values[position - 1]);
     if (!bound) return bound;
@@ -126,8 +133,8 @@ std::string sqlite_error(sqlite3* db, std::string_view what) {
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
                                                      std::chrono::milliseconds busy_timeout) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<Connection> connection(new Connection(db));
   const std::string what = "Failed to open database " + file.string();
   if (rc != SQLITE_OK) return fail(sqlite_error(db, what));
@@ -192,9 +199,8 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
       std::size_t bound = 4;
       for (int c = 0; c < columns; ++c) {
         int type = sqlite3_column_type(stmt, c);
-        std::size_t bytes = type == SQLITE_TEXT || type == SQLITE_BLOB
-                                ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))
-                                : 0;
+        std::size_t bytes =
+            type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)) : 0;
         bound += keys[c].size() + 32 + 6 * bytes;
       }
       if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));
@@ -205,8 +211,12 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
         if (c) out.push_back(',');
         out.append(keys[c]);
         switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER: append_json_integer(out, sqlite3_column_int64(stmt, c)); break;
-          case SQLITE_FLOAT: append_json_real(out, sqlite3_column_double(stmt, c)); break;
+          case SQLITE_INTEGER:
+            append_json_integer(out, sqlite3_column_int64(stmt, c));
+            break;
+          case SQLITE_FLOAT:
+            append_json_real(out, sqlite3_column_double(stmt, c));
+            break;
           case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
             append_json_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
@@ -217,7 +227,8 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
             append_blob(out, bytes, sqlite3_column_bytes(stmt, c));
             break;
           }
-          default: out.append("null");
+          default:
+            out.append("null");
         }
       }
       out.push_back('}');

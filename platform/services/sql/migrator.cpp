@@ -47,8 +47,9 @@ Result<std::map<std::int64_t, Recorded>> read_record(sqlite3* db) {
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, 2));
-    rows[sqlite3_column_int64(stmt, 0)] = {sqlite3_column_int64(stmt, 1) != 0,
-                                           std::string(blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)))};
+    rows[sqlite3_column_int64(stmt, 0)] = {
+        sqlite3_column_int64(stmt, 1) != 0,
+        std::string(blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)))};
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) return fail(sqlite_error(db, "Failed to read the applied migrations"));
@@ -86,7 +87,8 @@ void set_execution_time(sqlite3* db, std::int64_t version, std::int64_t nanoseco
 Result<Unit> check_record(const std::map<std::int64_t, Recorded>& rows, const std::set<std::int64_t>& known) {
   for (const auto& [version, row] : rows) {
     if (!row.success)
-      return fail(version_text(version) + " is recorded as not applied successfully: the database was left partially migrated");
+      return fail(version_text(version) +
+                  " is recorded as not applied successfully: the database was left partially migrated");
   }
   for (const auto& [version, row] : rows) {
     if (!known.contains(version))

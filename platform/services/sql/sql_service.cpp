@@ -139,8 +139,7 @@ class SqlService final : public shell::Service {
     auto values = shell::opt_json(call, "values");
     if (!values) return reject(call, values.error());
     shell::Json vals = values->value_or(shell::Json::array());
-    if (!vals.is_array())
-      return reject(call, shell::invalid_argument(call.name, "values", "expected an array"));
+    if (!vals.is_array()) return reject(call, shell::invalid_argument(call.name, "values", "expected an array"));
     std::shared_ptr<Pool> pool = find(*db);
     if (!pool) return reject(call, not_loaded(*db));
     app.tasks().spawn([pool, select, sql = std::move(*sql), vals = std::move(vals), reply = call.reply] {

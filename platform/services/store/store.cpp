@@ -71,8 +71,10 @@ Result<Unit> Store::read_file() {
   std::string bytes, why;
   shell::Json content = shell::Json::object();
   switch (read_whole(file_, bytes, why)) {
-    case ReadStatus::missing: break;
-    case ReadStatus::failed: return fail("Failed to read " + file_.string() + ": " + why);
+    case ReadStatus::missing:
+      break;
+    case ReadStatus::failed:
+      return fail("Failed to read " + file_.string() + ": " + why);
     case ReadStatus::ok: {
       // A broken character is repaired, not a reason to lose the file.
       auto parsed = shell::parse_message(repair_utf8(bytes));

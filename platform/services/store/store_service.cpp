@@ -67,8 +67,7 @@ class StoreService final : public shell::Service {
     if (command == "get_store") return get_store(call, app);
     if (command == "reload" || command == "save") return file_work(command, call, app);
     if (command == "get" || command == "set" || command == "has" || command == "delete" || command == "clear" ||
-        command == "reset" || command == "keys" || command == "values" || command == "entries" ||
-        command == "length")
+        command == "reset" || command == "keys" || command == "values" || command == "entries" || command == "length")
       return key_work(command, call);
     return false;
   }

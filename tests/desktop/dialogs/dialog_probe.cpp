@@ -27,10 +27,13 @@ int main(int argc, char** argv) {
   int status = 1;
   // A tick of the loop while the dialog is open shows the loop is not blocked.
   static bool ticked = false;
-  g_timeout_add(50, [](gpointer) -> gboolean {
-    ticked = true;
-    return G_SOURCE_CONTINUE;
-  }, nullptr);
+  g_timeout_add(
+      50,
+      [](gpointer) -> gboolean {
+        ticked = true;
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   qv::gtk::show_gtk_dialog(GTK_WINDOW(window), kind, options, [&status](qv::Result<qv::shell::Json> answer) {
     if (answer) {
       std::cout << qv::shell::to_json_text(answer.value()) << std::endl;

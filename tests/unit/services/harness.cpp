@@ -87,9 +87,9 @@ std::vector<std::string> granted_commands() {
   return names;
 }
 
-std::unique_ptr<shell::Application> make_app(const std::filesystem::path& data_dir,
-                                             std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services,
-                                             shell::Backend& backend) {
+std::unique_ptr<shell::Application> make_app(
+    const std::filesystem::path& data_dir,
+    std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services, shell::Backend& backend) {
   shell::ApplicationContext context;
   context.config.identifier = "com.quorvanel.test";
   shell::CommandGrant grant;
@@ -111,8 +111,11 @@ std::unique_ptr<shell::Application> make_app(const std::filesystem::path& data_d
 std::future<shell::Answer> call_async(shell::Application& app, const std::string& name, shell::Json args) {
   auto promise = std::make_shared<std::promise<shell::Answer>>();
   auto future = promise->get_future();
-  shell::Call c{name, std::move(args), shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }),
-                shell::CallOrigin{"main", "main", true, ""}, {}};
+  shell::Call c{name,
+                std::move(args),
+                shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }),
+                shell::CallOrigin{"main", "main", true, ""},
+                {}};
   app.invoke(std::move(c));
   return future;
 }

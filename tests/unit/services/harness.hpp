@@ -68,9 +68,9 @@ std::vector<std::string> granted_commands();
 // An application whose data folder is `data_dir`, with `services` registered under
 // their keys, running on `backend` (run returns at once). Calls come from the page of
 // the window "main".
-std::unique_ptr<shell::Application> make_app(const std::filesystem::path& data_dir,
-                                             std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services,
-                                             shell::Backend& backend);
+std::unique_ptr<shell::Application> make_app(
+    const std::filesystem::path& data_dir,
+    std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services, shell::Backend& backend);
 
 // One call through the gate; the future holds its answer.
 std::future<shell::Answer> call_async(shell::Application& app, const std::string& name,

@@ -1,8 +1,9 @@
 // The four migration texts, rebuilt from the layout rules of the schema and compared
 // byte for byte: any drift would lock users out of their existing database.
+#include "lib/host/migrations.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lib/host/migrations.hpp"
 #include "platform/services/sql/migrator.hpp"
 
 namespace qv::host {
@@ -27,10 +28,10 @@ struct TextCase {
 const std::vector<TextCase>& expected() {
   static const std::vector<TextCase> cases = {
       {1, "create notes table",
-       create_table("notes", {"id TEXT PRIMARY KEY", "title TEXT NOT NULL", "content TEXT NOT NULL",
-                              "tags TEXT DEFAULT '[]'", "entities TEXT DEFAULT '[]'", "connections TEXT DEFAULT '[]'",
-                              "summary TEXT DEFAULT ''", "source TEXT DEFAULT 'text'", "created_at TEXT NOT NULL",
-                              "updated_at TEXT NOT NULL"}),
+       create_table("notes",
+                    {"id TEXT PRIMARY KEY", "title TEXT NOT NULL", "content TEXT NOT NULL", "tags TEXT DEFAULT '[]'",
+                     "entities TEXT DEFAULT '[]'", "connections TEXT DEFAULT '[]'", "summary TEXT DEFAULT ''",
+                     "source TEXT DEFAULT 'text'", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL"}),
        460},
       {2, "create sessions table for focus mode",
        create_table("sessions", {"id TEXT PRIMARY KEY", "type TEXT NOT NULL", "duration INTEGER NOT NULL",

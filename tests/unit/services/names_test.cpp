@@ -26,10 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainFileName,
                                            NameCase{"caf\xC3\xA9.json", true}, NameCase{"", false},
                                            NameCase{".", false}, NameCase{"..", false},
                                            NameCase{"../settings.json", false}, NameCase{"/etc/passwd", false},
-                                           NameCase{"sub/settings.json", false},
-                                           NameCase{"..\\settings.json", false},
-                                           NameCase{std::string("a\0b", 3), false},
-                                           NameCase{"line\nbreak", false}));
+                                           NameCase{"sub/settings.json", false}, NameCase{"..\\settings.json", false},
+                                           NameCase{std::string("a\0b", 3), false}, NameCase{"line\nbreak", false}));
 
 struct UrlCase {
   std::string url;

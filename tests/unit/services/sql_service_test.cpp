@@ -80,8 +80,9 @@ TEST_F(SqlService, FreshStartCreatesTheSchemaAndRecordsFourMigrations) {
   EXPECT_EQ(column_names(db, "todos"), (std::vector<std::string>{"id", "text", "done", "note_id", "created_at"}));
   EXPECT_EQ(column_names(db, bookkeeping), (std::vector<std::string>{"version", "description", "installed_on",
                                                                      "success", "checksum", "execution_time"}));
-  auto tables = db.rows("SELECT name FROM sqlite_master WHERE type IN ('table','index','trigger','view') "
-                        "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  auto tables = db.rows(
+      "SELECT name FROM sqlite_master WHERE type IN ('table','index','trigger','view') "
+      "AND name NOT LIKE 'sqlite_%' ORDER BY name");
   EXPECT_EQ(tables.size(), 4u);  // the three tables and the bookkeeping, no indexes, triggers or views
 
   auto rows = db.rows("SELECT version, description, success, checksum, execution_time, installed_on FROM " +
@@ -104,9 +105,9 @@ TEST_F(SqlService, FreshStartCreatesTheSchemaAndRecordsFourMigrations) {
 struct StateCase {
   const char* name;
   std::function<void(SqlService&)> prepare;  // earlier runs
-  std::function<void(SqliteFile&)> tamper;    // then a change to the file, or nothing
-  std::vector<Migration> list;                // what this run registers
-  const char* refusal;                        // a text the error holds, or null for success
+  std::function<void(SqliteFile&)> tamper;   // then a change to the file, or nothing
+  std::vector<Migration> list;               // what this run registers
+  const char* refusal;                       // a text the error holds, or null for success
   std::vector<std::int64_t> recorded_after;
 };
 
@@ -157,25 +158,51 @@ TEST_P(SqlStates, OpenAppliesWhatIsMissingOrRefusesNamingTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, SqlStates,
-    ::testing::Values(
-        StateCase{"absent", nullptr, nullptr, host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
-        StateCase{"current", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); }, nullptr,
-                  host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
-        StateCase{"older", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(first(2)); }, nullptr,
-                  host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
-        StateCase{"modified", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
-                  nullptr, with_changed_text(2, sessions_with_extra_space), "migration 2", {1, 2, 3, 4}},
-        StateCase{"modified_text_on_a_new_database", nullptr, nullptr, with_changed_text(2, sessions_with_extra_space),
-                  nullptr, {1, 2, 3, 4}},
-        StateCase{"foreign", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(with_fifth()); }, nullptr,
-                  host::MIGRATIONS, "migration 5", {1, 2, 3, 4, 5}},
-        StateCase{"interrupted", [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
-                  [](SqliteFile& db) { db.exec("UPDATE " + bookkeeping + " SET success = FALSE WHERE version = 3"); },
-                  host::MIGRATIONS, "migration 3", {1, 2, 3, 4}},
-        StateCase{"image_column_without_its_record",
-                  [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
-                  [](SqliteFile& db) { db.exec("DELETE FROM " + bookkeeping + " WHERE version = 3"); },
-                  host::MIGRATIONS, "migration 3 failed: duplicate column name: image", {1, 2, 4}}),
+    ::testing::Values(StateCase{"absent", nullptr, nullptr, host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
+                      StateCase{"current",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                nullptr,
+                                host::MIGRATIONS,
+                                nullptr,
+                                {1, 2, 3, 4}},
+                      StateCase{"older",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(first(2)); },
+                                nullptr,
+                                host::MIGRATIONS,
+                                nullptr,
+                                {1, 2, 3, 4}},
+                      StateCase{"modified",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                nullptr,
+                                with_changed_text(2, sessions_with_extra_space),
+                                "migration 2",
+                                {1, 2, 3, 4}},
+                      StateCase{"modified_text_on_a_new_database",
+                                nullptr,
+                                nullptr,
+                                with_changed_text(2, sessions_with_extra_space),
+                                nullptr,
+                                {1, 2, 3, 4}},
+                      StateCase{"foreign",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(with_fifth()); },
+                                nullptr,
+                                host::MIGRATIONS,
+                                "migration 5",
+                                {1, 2, 3, 4, 5}},
+                      StateCase{"interrupted",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqliteFile& db) {
+                                  db.exec("UPDATE " + bookkeeping + " SET success = FALSE WHERE version = 3");
+                                },
+                                host::MIGRATIONS,
+                                "migration 3",
+                                {1, 2, 3, 4}},
+                      StateCase{"image_column_without_its_record",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqliteFile& db) { db.exec("DELETE FROM " + bookkeeping + " WHERE version = 3"); },
+                                host::MIGRATIONS,
+                                "migration 3 failed: duplicate column name: image",
+                                {1, 2, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlService, RefusalsSayWhatIsWrong) {
@@ -206,8 +233,7 @@ TEST_F(SqlService, AFailingTextIsRolledBackWholeAndEarlierOnesStay) {
   start(list);
   auto answer = load();
   EXPECT_FALSE(answer.ok);
-  EXPECT_NE(answer.payload.find("migration 3 failed: table half already exists"), std::string::npos)
-      << answer.payload;
+  EXPECT_NE(answer.payload.find("migration 3 failed: table half already exists"), std::string::npos) << answer.payload;
   SqliteFile db(file());
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'half'"), 0);
   EXPECT_EQ(recorded(), (std::vector<std::int64_t>{1, 2}));
@@ -272,26 +298,25 @@ TEST_P(SqlBinding, BindsEachJsonTypeAsItsSqlValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SqlBinding,
-    ::testing::Values(BindCase{"text", "hello", "text", "hello"}, BindCase{"integer", 42, "integer", 42},
-                      BindCase{"negative", -7, "integer", -7},
-                      BindCase{"largest_integer", Json::parse("9223372036854775807"), "integer",
-                               Json::parse("9223372036854775807")},
-                      BindCase{"too_large_for_64_bits", Json::parse("18446744073709551615"), "real",
-                               18446744073709551615.0},
-                      BindCase{"fraction", 2.5, "real", 2.5}, BindCase{"exponent", Json::parse("1e3"), "real", 1000.0},
-                      BindCase{"true", true, "integer", 1}, BindCase{"false", false, "integer", 0},
-                      BindCase{"null", nullptr, "null", nullptr},
-                      BindCase{"array", Json::parse(R"([1,"a",null])"), "text", R"([1,"a",null])"},
-                      BindCase{"object", Json::parse(R"({"k":"v"})"), "text", R"({"k":"v"})"},
-                      BindCase{"sql_in_a_value", "'); DROP TABLE notes; --", "text", "'); DROP TABLE notes; --"}),
+    ::testing::Values(
+        BindCase{"text", "hello", "text", "hello"}, BindCase{"integer", 42, "integer", 42},
+        BindCase{"negative", -7, "integer", -7},
+        BindCase{"largest_integer", Json::parse("9223372036854775807"), "integer", Json::parse("9223372036854775807")},
+        BindCase{"too_large_for_64_bits", Json::parse("18446744073709551615"), "real", 18446744073709551615.0},
+        BindCase{"fraction", 2.5, "real", 2.5}, BindCase{"exponent", Json::parse("1e3"), "real", 1000.0},
+        BindCase{"true", true, "integer", 1}, BindCase{"false", false, "integer", 0},
+        BindCase{"null", nullptr, "null", nullptr},
+        BindCase{"array", Json::parse(R"([1,"a",null])"), "text", R"([1,"a",null])"},
+        BindCase{"object", Json::parse(R"({"k":"v"})"), "text", R"({"k":"v"})"},
+        BindCase{"sql_in_a_value", "'); DROP TABLE notes; --", "text", "'); DROP TABLE notes; --"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlService, TextRoundTripsExactly) {
   start();
   ASSERT_TRUE(load().ok);
   using namespace std::string_literals;
-  const std::string text = "it's \"quoted\" \\ with a NUL \0 inside, "s +
-                           "emoji \xF0\x9F\x98\x80\xF0\x9F\xA7\xA0, line\nbreaks\ttabs \x01";
+  const std::string text =
+      "it's \"quoted\" \\ with a NUL \0 inside, "s + "emoji \xF0\x9F\x98\x80\xF0\x9F\xA7\xA0, line\nbreaks\ttabs \x01";
   ASSERT_TRUE(execute("INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $2, 'a', 'b')",
                       {"n", text})
                   .ok);
@@ -308,7 +333,8 @@ TEST_F(SqlService, InvalidUtf8InTheFileIsReadAsReplacementCharacters) {
   start();
   ASSERT_TRUE(load().ok);
   SqliteFile(file()).exec(
-      "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ('n', CAST(x'61ff62' AS TEXT), 'c', 'a', 'b')");
+      "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ('n', CAST(x'61ff62' AS TEXT), 'c', 'a', "
+      "'b')");
   EXPECT_EQ(select("SELECT title FROM notes"), Json::parse(R"([{"title":"a\ufffdb"}])"));
 }
 
@@ -317,8 +343,9 @@ TEST_F(SqlService, RowsAreObjectsInColumnOrderWithTypedValues) {
   ASSERT_TRUE(load().ok);
   auto answer = call(*app_, "plugin:sql|select",
                      {{"db", db_url},
-                      {"query", "SELECT 3 AS z, 1.5 AS a, NULL AS m, 'x' AS b, x'00ff' AS blob UNION ALL "
-                                "SELECT -1, 0.25, 'y', NULL, NULL"}});
+                      {"query",
+                       "SELECT 3 AS z, 1.5 AS a, NULL AS m, 'x' AS b, x'00ff' AS blob UNION ALL "
+                       "SELECT -1, 0.25, 'y', NULL, NULL"}});
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.payload, R"([{"z":3,"a":1.5,"m":null,"b":"x","blob":[0,255]},)"
                             R"({"z":-1,"a":0.25,"m":"y","b":null,"blob":null}])");
@@ -366,20 +393,29 @@ TEST_P(SqlRefusals, RejectWithAClearText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqlRefusals,
     ::testing::Values(
-        RefusalCase{"not_loaded", "select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+        RefusalCase{"not_loaded",
+                    "select",
+                    {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
                     "database sqlite:other.db is not loaded"},
         RefusalCase{"path_in_url", "load", {{"db", "sqlite:../outside.db"}}, "plain file name"},
         RefusalCase{"absolute_path_in_url", "load", {{"db", "sqlite:/tmp/outside.db"}}, "plain file name"},
-        RefusalCase{"missing_query", "execute", {{"db", db_url}},
-                    "Missing argument 'query' for command plugin:sql|execute"},
-        RefusalCase{"values_not_an_array", "select", {{"db", db_url}, {"query", "SELECT $1"}, {"values", "x"}},
+        RefusalCase{
+            "missing_query", "execute", {{"db", db_url}}, "Missing argument 'query' for command plugin:sql|execute"},
+        RefusalCase{"values_not_an_array",
+                    "select",
+                    {{"db", db_url}, {"query", "SELECT $1"}, {"values", "x"}},
                     "Invalid argument 'values' for command plugin:sql|select"},
-        RefusalCase{"too_few_values", "select", {{"db", db_url}, {"query", "SELECT $2"}, {"values", {1}}},
+        RefusalCase{"too_few_values",
+                    "select",
+                    {{"db", db_url}, {"query", "SELECT $2"}, {"values", {1}}},
                     "parameter $2 but 1 value was given"},
-        RefusalCase{"named_parameter", "select", {{"db", db_url}, {"query", "SELECT :name"}, {"values", {1}}},
+        RefusalCase{"named_parameter",
+                    "select",
+                    {{"db", db_url}, {"query", "SELECT :name"}, {"values", {1}}},
                     "Unsupported query parameter :name"},
         RefusalCase{"syntax_error", "execute", {{"db", db_url}, {"query", "SELEC 1"}}, "syntax error"},
-        RefusalCase{"constraint", "execute",
+        RefusalCase{"constraint",
+                    "execute",
                     {{"db", db_url}, {"query", "INSERT INTO todos (id, text, created_at) VALUES (NULL, NULL, NULL)"}},
                     "NOT NULL constraint failed"}),
     [](const auto& info) { return std::string(info.param.name); });

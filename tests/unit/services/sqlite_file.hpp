@@ -44,9 +44,15 @@ class SqliteFile {
       std::vector<shell::Json> row;
       for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
         switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, c)); break;
-          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
-          case SQLITE_NULL: row.emplace_back(nullptr); break;
+          case SQLITE_INTEGER:
+            row.emplace_back(sqlite3_column_int64(stmt, c));
+            break;
+          case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(stmt, c));
+            break;
+          case SQLITE_NULL:
+            row.emplace_back(nullptr);
+            break;
           default: {
             const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
             row.emplace_back(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));

@@ -1,20 +1,20 @@
 // The key-value service against real files in a temporary application folder: every
 // command's answer, resource ids, autosave, atomic saves, damaged files moved aside,
 // and names that would leave the folder.
+#include "platform/services/store/store_service.hpp"
+
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <algorithm>
-#include <set>
-#include <sstream>
-#include <thread>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
 #include "platform/services/services.hpp"
-#include "platform/services/store/store_service.hpp"
 #include "tests/unit/services/harness.hpp"
 
 namespace qv::services {
@@ -134,7 +134,8 @@ TEST_F(StoreService, ConcurrentLoadsOfOneFileEndWithOneStore) {
 TEST_F(StoreService, AChangedStoreSavesItselfAfterTheLatestChange) {
   auto rid = load();
   run("set", {{"rid", rid}, {"key", "settings"}, {"value", {{"theme", "dark"}}}});
-  EXPECT_TRUE(testing::eventually([&] { return file_json(file()) == Json::parse(R"({"settings":{"theme":"dark"}})"); }));
+  EXPECT_TRUE(
+      testing::eventually([&] { return file_json(file()) == Json::parse(R"({"settings":{"theme":"dark"}})"); }));
   run("delete", {{"rid", rid}, {"key", "settings"}});
   EXPECT_TRUE(testing::eventually([&] { return file_json(file()) == Json::object(); }));
   run("set", {{"rid", rid}, {"key", "x"}, {"value", 1}});
@@ -172,7 +173,8 @@ TEST_F(StoreService, UnsavedChangesAreWrittenWhenTheProgramEnds) {
 TEST_F(StoreService, TheFileIsReadOnLoad) {
   std::ofstream(file()) << R"({"settings": {"theme": "light"}, "other": [1, 2]})";
   auto rid = load();
-  EXPECT_EQ(run("get", {{"rid", rid}, {"key", "settings"}}), Json::parse(R"({"exists":true,"value":{"theme":"light"}})"));
+  EXPECT_EQ(run("get", {{"rid", rid}, {"key", "settings"}}),
+            Json::parse(R"({"exists":true,"value":{"theme":"light"}})"));
   EXPECT_EQ(run("length", {{"rid", rid}}), 2);
 }
 
@@ -195,7 +197,8 @@ TEST_F(StoreService, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
   auto rid = load();
   run("set", {{"rid", rid}, {"key", "new"}, {"value", std::string(100000, 'x')}});
   // A file size limit makes writes fail as a full disk does, whatever the rights.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
   rlimit old_limit{};
@@ -265,9 +268,12 @@ TEST_F(StoreService, ASecondDamagedFileGetsItsOwnName) {
 }
 
 TEST_F(StoreService, ABrokenCharacterInTheFileIsRepairedNotALoss) {
-  std::ofstream(file(), std::ios::binary) << "{\"name\": \"a\xFF" "b\", \"cut\": \"\\ud800\"}";
+  std::ofstream(file(), std::ios::binary) << "{\"name\": \"a\xFF"
+                                             "b\", \"cut\": \"\\ud800\"}";
   auto rid = load();
-  EXPECT_EQ(run("get", {{"rid", rid}, {"key", "name"}})["value"], "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(run("get", {{"rid", rid}, {"key", "name"}})["value"],
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(run("get", {{"rid", rid}, {"key", "cut"}})["value"], "\xEF\xBF\xBD");
 }
 
@@ -290,9 +296,8 @@ TEST_P(StorePaths, OutsideTheFolderAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Cases, StorePaths,
                          ::testing::Values(BadPathCase{"parent", "../escaped.json"},
                                            BadPathCase{"absolute", "/tmp/escaped.json"},
-                                           BadPathCase{"subfolder", "sub/escaped.json"},
-                                           BadPathCase{"empty", ""}, BadPathCase{"dot_dot", ".."},
-                                           BadPathCase{"not_json", "quorvanel.db"},
+                                           BadPathCase{"subfolder", "sub/escaped.json"}, BadPathCase{"empty", ""},
+                                           BadPathCase{"dot_dot", ".."}, BadPathCase{"not_json", "quorvanel.db"},
                                            BadPathCase{"only_the_suffix", ".json"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -305,7 +310,8 @@ TEST_F(StoreService, NeverTakesTheDatabaseForADamagedStore) {
 
 TEST_F(StoreService, ArgumentsAreChecked) {
   auto rid = load();
-  EXPECT_EQ(attempt("get", {{"rid", std::uint64_t{999}}, {"key", "k"}}).payload, "No store is open under resource id 999");
+  EXPECT_EQ(attempt("get", {{"rid", std::uint64_t{999}}, {"key", "k"}}).payload,
+            "No store is open under resource id 999");
   EXPECT_EQ(attempt("get", {{"rid", rid}}).payload, "Missing argument 'key' for command plugin:store|get");
   EXPECT_EQ(attempt("set", {{"rid", rid}, {"key", "k"}}).payload,
             "Missing argument 'value' for command plugin:store|set");

@@ -57,19 +57,21 @@ TEST_P(Dialogs, PassTheCheckedOptionsAndAnswerWhatWasChosen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Dialogs,
     ::testing::Values(
-        DialogCase{"open_image",
-                   "open",
-                   Json::parse(R"({"options":{"multiple":false,"filters":[{"name":"Images","extensions":["png","jpg"]}]}})"),
-                   shell::DialogKind::open,
-                   Json::parse(R"({"multiple":false,"directory":false,"filters":[{"name":"Images","extensions":["png","jpg"]}]})"),
-                   "/home/user/picture.png"},
+        DialogCase{
+            "open_image", "open",
+            Json::parse(R"({"options":{"multiple":false,"filters":[{"name":"Images","extensions":["png","jpg"]}]}})"),
+            shell::DialogKind::open,
+            Json::parse(
+                R"({"multiple":false,"directory":false,"filters":[{"name":"Images","extensions":["png","jpg"]}]})"),
+            "/home/user/picture.png"},
         DialogCase{"open_defaults", "open", Json::object(), shell::DialogKind::open,
                    Json::parse(R"({"multiple":false,"directory":false,"filters":[]})"), "/x"},
-        DialogCase{"open_many", "open",
-                   Json::parse(R"({"options":{"multiple":true,"title":"Pick","defaultPath":"/tmp","recursive":true}})"),
-                   shell::DialogKind::open,
-                   Json::parse(R"({"multiple":true,"directory":false,"title":"Pick","defaultPath":"/tmp","filters":[]})"),
-                   Json::parse(R"(["/a","/b"])")},
+        DialogCase{
+            "open_many", "open",
+            Json::parse(R"({"options":{"multiple":true,"title":"Pick","defaultPath":"/tmp","recursive":true}})"),
+            shell::DialogKind::open,
+            Json::parse(R"({"multiple":true,"directory":false,"title":"Pick","defaultPath":"/tmp","filters":[]})"),
+            Json::parse(R"(["/a","/b"])")},
         DialogCase{"open_folder", "open", Json::parse(R"({"options":{"directory":true}})"), shell::DialogKind::open,
                    Json::parse(R"({"multiple":false,"directory":true,"filters":[]})"), "/home"},
         DialogCase{"open_cancelled", "open", Json::object(), shell::DialogKind::open,
@@ -115,18 +117,17 @@ TEST_P(DialogOptions, OfTheWrongShapeAreRejectedAndNoDialogShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogOptions,
-    ::testing::Values(
-        BadOptionsCase{"options_not_object", "open", {{"options", "x"}}, "Invalid argument 'options'"},
-        BadOptionsCase{"multiple_not_bool", "open", Json::parse(R"({"options":{"multiple":"yes"}})"),
-                       "multiple must be a boolean"},
-        BadOptionsCase{"filters_not_array", "open", Json::parse(R"({"options":{"filters":{}}})"),
-                       "filters must be an array"},
-        BadOptionsCase{"extension_not_string", "save",
-                       Json::parse(R"({"options":{"filters":[{"name":"a","extensions":[1]}]}})"),
-                       "extension must be a string"},
-        BadOptionsCase{"message_missing", "message", Json::object(), "Missing argument 'message'"},
-        BadOptionsCase{"message_kind", "message", Json::parse(R"({"message":"m","kind":"loud"})"),
-                       "Invalid argument 'kind'"}),
+    ::testing::Values(BadOptionsCase{"options_not_object", "open", {{"options", "x"}}, "Invalid argument 'options'"},
+                      BadOptionsCase{"multiple_not_bool", "open", Json::parse(R"({"options":{"multiple":"yes"}})"),
+                                     "multiple must be a boolean"},
+                      BadOptionsCase{"filters_not_array", "open", Json::parse(R"({"options":{"filters":{}}})"),
+                                     "filters must be an array"},
+                      BadOptionsCase{"extension_not_string", "save",
+                                     Json::parse(R"({"options":{"filters":[{"name":"a","extensions":[1]}]}})"),
+                                     "extension must be a string"},
+                      BadOptionsCase{"message_missing", "message", Json::object(), "Missing argument 'message'"},
+                      BadOptionsCase{"message_kind", "message", Json::parse(R"({"message":"m","kind":"loud"})"),
+                                     "Invalid argument 'kind'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowServices, ClipboardReadsAndWritesText) {
@@ -141,8 +142,8 @@ TEST_F(WindowServices, NotificationsShowTitleAndBody) {
                           Json::parse(R"({"options":{"title":"Focus done","body":"Take a break"}})"))),
             nullptr);
   EXPECT_EQ(value_of(call(*app_, "plugin:notification|show", Json::parse(R"({"title":"Only a title"})"))), nullptr);
-  EXPECT_EQ(backend_.notifications, (std::vector<std::pair<std::string, std::string>>{
-                                        {"Focus done", "Take a break"}, {"Only a title", ""}}));
+  EXPECT_EQ(backend_.notifications,
+            (std::vector<std::pair<std::string, std::string>>{{"Focus done", "Take a break"}, {"Only a title", ""}}));
   EXPECT_FALSE(call(*app_, "plugin:notification|notify", Json::parse(R"({"options":{"body":"no title"}})")).ok);
 }
 
@@ -153,9 +154,9 @@ TEST_F(WindowServices, NotificationPermissionIsGranted) {
 }
 
 TEST_F(WindowServices, OtherGrantedNotificationCommandsAreNotFound) {
-  for (const char* command : {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
-                              "get_active", "get_pending", "list_channels", "register_action_types",
-                              "register_listener", "remove_active"}) {
+  for (const char* command :
+       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active", "get_pending",
+        "list_channels", "register_action_types", "register_listener", "remove_active"}) {
     std::string name = std::string("plugin:notification|") + command;
     EXPECT_EQ(call(*app_, name).payload, "Command " + name + " not found");
   }
