@@ -10,32 +10,14 @@
 namespace qv::services {
 namespace {
 
-constexpr std::array<std::string_view, 26> commands = {"copy_file",
-                                                       "create",
-                                                       "exists",
-                                                       "fstat",
-                                                       "ftruncate",
-                                                       "lstat",
-                                                       "mkdir",
-                                                       "open",
-                                                       "read",
-                                                       "read_dir",
-                                                       "read_file",
-                                                       "read_text_file",
-                                                       "read_text_file_lines",
-                                                       "read_text_file_lines_next",
-                                                       "remove",
-                                                       "rename",
-                                                       "seek",
-                                                       "size",
-                                                       "stat",
-                                                       "truncate",
-                                                       "unwatch",
-                                                       "watch",
-                                                       "write",
-                                                       "write_file",
-                                                       "write_text_file",
-                                                       "close"};
+// The file-system commands there are; all of them are refused here.
+// clang-format off
+constexpr std::array<std::string_view, 26> commands = {
+    "close", "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open",
+    "read", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
+    "read_text_file_lines_next", "remove", "rename", "seek", "size", "stat", "truncate",
+    "unwatch", "watch", "write", "write_file", "write_text_file"};
+// clang-format on
 
 class FsService final : public shell::Service {
  public:
