@@ -8,6 +8,17 @@ for tool in Xvfb openbox xdotool wmctrl; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+# In a network namespace of its own with loopback only, so the X server, the window
+# manager and anything the chooser starts reach nothing outside the test.
+if [[ -z ${QV_DIALOG_TEST_NETNS:-} ]] && command -v unshare > /dev/null; then
+  flags=-n
+  [[ $(id -u) -eq 0 ]] || flags=-rn
+  if unshare $flags true 2> /dev/null; then
+    export QV_DIALOG_TEST_NETNS=1
+    exec unshare $flags bash -c 'ip link set lo up 2> /dev/null || true; exec "$0" "$@"' "$0" "$@"
+  fi
+fi
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
