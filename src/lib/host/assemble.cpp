@@ -3,6 +3,7 @@
 
 #include "lib/host/commands.hpp"
 #include "lib/host/migrations.hpp"
+#include "lib/host/tray.hpp"
 #include "platform/services/services.hpp"
 
 namespace qv::host {
@@ -17,7 +18,8 @@ shell::Builder assemble() {
       .plugin(std::string(SERVICE_KEYS[5]), services::make_dialog_service())
       .plugin(std::string(SERVICE_KEYS[6]), services::make_shell_service())
       .plugin(std::string(SERVICE_KEYS[7]), services::make_fs_service())
-      .invoke_handler(dispatch_command);
+      .invoke_handler(dispatch_command)
+      .setup(setup_tray);
   return builder;
 }
 
