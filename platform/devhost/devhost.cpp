@@ -205,6 +205,12 @@ class HttpDevHost final : public DevHost {
     // Headers and body go out in separate writes: without this, each answer waits for
     // the delayed acknowledgement of its headers (some 40 ms).
     server_.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which would let a second host share a
+    // port that is in use instead of failing to bind it.
+    server_.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return screen(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
     });

@@ -54,9 +54,10 @@ class DevHostProcess {
     std::filesystem::remove_all(folder_);
   }
 
-  // SIGTERM, then the exit status (-1 when it did not exit normally).
-  int terminate() {
-    kill(pid_, SIGTERM);
+  // The signal (SIGTERM unless told), then the exit status (-1 when it did not exit
+  // normally). A process that has already ended just gives its status.
+  int terminate(int signal = SIGTERM) {
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     waited_ = true;
@@ -87,6 +88,7 @@ class DevHostProcess {
  private:
   // The first line of standard output, waiting at most 30 s for it.
   std::string read_line() {
+    if (pid_ < 0) return {};
     std::string line;
     char c;
     while (true) {

@@ -151,10 +151,24 @@ TEST(DevHost, DataAndHomeFoldersStandForTheUsersFolders) {
   EXPECT_NE(answer.find((host.home_dir() / "QuorvanelExports").string()), std::string::npos) << answer;
 }
 
-TEST(DevHost, SigtermEndsWithStatusZero) {
-  DevHostProcess host;
-  EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
-  EXPECT_EQ(host.terminate(), 0);
+TEST(DevHost, SigtermAndSigintEndWithStatusZero) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    DevHostProcess host;
+    EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
+    // A browser keeps its connection open; the host ends all the same.
+    auto kept = host.client();
+    kept.set_keep_alive(true);
+    ASSERT_TRUE(kept.Get("/"));
+    EXPECT_EQ(host.terminate(signal), 0);
+  }
+}
+
+TEST(DevHost, APortInUseIsReportedWithStatusOne) {
+  DevHostProcess first;
+  DevHostProcess second({"--port", std::to_string(first.port())});
+  EXPECT_EQ(second.ready_line(), "");
+  EXPECT_EQ(second.terminate(), 1);
 }
 
 // A model server whose reply to the prompt holding "first" waits until the test lets it
