@@ -135,12 +135,13 @@ class HttpDevHost final : public DevHost {
 
   shell::WindowHandle* window(std::string_view label) override { return label == "main" ? &window_ : nullptr; }
 
+  // There is no tray to show a picture in, so none is decoded: the setup hook's tray
+  // icon is accepted as an empty image and quietly not shown.
   Result<shell::Image> decode_png(std::span<const unsigned char> png) override {
     (void)png;
-    return fail("no PNG decoder in the development host");
+    return shell::Image{};
   }
 
-  // No tray here; the setup hook's tray icon is quietly not shown.
   Result<Unit> create_tray_icon(const shell::TrayIcon&, shell::TrayHandler) override { return Unit{}; }
 
   void show_dialog(shell::DialogKind, const shell::Json& options, std::function<void(Result<shell::Json>)> done) override {
