@@ -168,13 +168,12 @@ try {
     for (let i = 0; i < 3; i++) times.push(await host.timeCall("plugin:sql|select", select, encoding));
     return median(times);
   };
-  const [identity, brotli] = [await answer("identity"), await answer("gzip, deflate, br")];
+  const hostAnswer = await answer("gzip, deflate, br");
   const ratio = load.median / sqlite;
   const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
   console.log(`sqlite3 -json of ${NOTES} notes (median of ${RUNS})        ${ms(sqlite)}`);
   console.log(`loadNotes in Chromium via the dev host (median of ${RUNS}) ${ms(load.median)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
-  console.log(`the host's answer to that select, Brotli as Chromium asks ${ms(brotli)}`);
-  console.log(`the host's answer to that select, uncompressed            ${ms(identity)}`);
+  console.log(`the host's answer to that select (curl-like client)      ${ms(hostAnswer)}`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
   process.exitCode = ratio < 2 ? 0 : 1;

@@ -56,9 +56,22 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+// Sets the body as it is. The HTTP library compresses plain bodies whenever the client
+// accepts it, at a setting so slow that a page of notes took seconds; a loopback host
+// gains nothing from compression, so bodies go out through a provider, which it leaves
+// alone.
+void set_body(httplib::Response& res, std::string body, const std::string& content_type) {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(shared->size(), content_type,
+                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             sink.write(shared->data() + offset, length);
+                             return true;
+                           });
+}
+
 void answer_text(httplib::Response& res, int status, std::string_view text) {
   res.status = status;
-  res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
+  set_body(res, std::string(text) + "\n", "text/plain; charset=utf-8");
 }
 
 std::string answer_json(const shell::Answer& answer) {
@@ -272,7 +285,7 @@ class HttpDevHost final : public DevHost {
       result = {false, std::string(DROPPED)};
     }
     res.status = 200;
-    res.set_content(answer_json(result), "application/json");
+    set_body(res, answer_json(result), "application/json");
   }
 
   void queue_dialog(const httplib::Request& req, httplib::Response& res) {
@@ -284,19 +297,19 @@ class HttpDevHost final : public DevHost {
       dialog_answers_.push_back(std::move((*message)["result"]));
     }
     res.status = 200;
-    res.set_content("{\"ok\":true,\"value\":null}", "application/json");
+    set_body(res, "{\"ok\":true,\"value\":null}", "application/json");
   }
 
   void serve_asset(const httplib::Request& req, httplib::Response& res) {
     if (req.path == SCRIPT_PATH) {
-      res.set_content(std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
+      set_body(res, std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
       return;
     }
     auto asset = assets_->resolve(req.path);
     if (!asset) return answer_text(res, 404, "Not Found");
     std::string body(asset->bytes.begin(), asset->bytes.end());
     if (asset->key == "/index.html") body = inject_bridge_tag(body);
-    res.set_content(std::move(body), std::string(asset->content_type));
+    set_body(res, std::move(body), std::string(asset->content_type));
   }
 
   std::string token_;
