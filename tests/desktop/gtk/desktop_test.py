@@ -19,6 +19,7 @@ import queue
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -302,6 +303,11 @@ def scenario_window(root, options):
         check(abs(centre_x - 960) <= 40, "horizontally centred: %r" % geometry)
         # The page is painted: the screenshot is not blank.
         poll("a painted page", lambda: desktop.screenshot_colours("window.png") > 64, interval=0.5)
+        # The page's start-up made the database, migrated it and stored the welcome note.
+        database = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "quorvanel.db")
+        poll("the welcome note in the database", lambda: welcome_notes(database) == 1, interval=0.5)
+        versions = query(database, "SELECT version, success FROM _migrations ORDER BY version")
+        check(versions == [(1, 1), (2, 1), (3, 1), (4, 1)], "migrations %r" % versions)
         # The window manager cannot make it smaller than 900 x 600.
         desktop.xdotool("windowsize", window, "800", "500")
         geometry = poll("the window manager to resize the window", lambda: (lambda g: g if (
@@ -325,6 +331,24 @@ def scenario_window(root, options):
         for app in apps:
             app.stop()
         desktop.close()
+
+
+def query(database, sql):
+    """Rows of `sql` read with SQLite itself; none while the file does not exist yet."""
+    if not os.path.exists(database):
+        return []
+    connection = sqlite3.connect("file:%s?mode=ro" % database, uri=True, timeout=5)
+    try:
+        return connection.execute(sql).fetchall()
+    except sqlite3.OperationalError:
+        return []  # the program has not created the table yet
+    finally:
+        connection.close()
+
+
+def welcome_notes(database):
+    rows = query(database, "SELECT count(*) FROM notes WHERE title = 'Welcome to Quorvanel!'")
+    return rows[0][0] if rows else 0
 
 
 FAKE_BROWSER = """#!/bin/sh
