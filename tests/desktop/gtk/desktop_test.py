@@ -94,13 +94,26 @@ class Desktop:
                           "--address=unix:path=" + os.path.join(runtime, "bus")], stdout=subprocess.PIPE)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         if window_manager:
-            self.spawn(["openbox", "--sm-disable"])
-            poll("the window manager", lambda: run("wmctrl", "-m", env=self.env).returncode == 0)
+            self.start_window_manager()
         if tray:
             self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
                         "--height", "48", "--SetDockType", "true", "--expand", "false"])
             # The panel that holds the embedded icons.
             self.tray_window = poll("the tray host", lambda: self.find_window("--name", "^panel$"))
+
+    def start_window_manager(self, attempts=3):
+        """openbox, started again if it exits before it manages the screen (seen once on
+        a loaded machine); its messages go to openbox.log for the failure report."""
+        log_path = os.path.join(self.root, "openbox.log")
+        for _ in range(attempts):
+            with open(log_path, "ab") as log:
+                wm = self.spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
+            ready = poll("the window manager", lambda: wm.poll() is not None or
+                         run("wmctrl", "-m", env=self.env).returncode == 0)
+            if ready and wm.poll() is None:
+                return
+        with open(log_path, errors="replace") as log:
+            raise Failure("the window manager did not start: " + log.read()[-2000:])
 
     def spawn(self, command, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
