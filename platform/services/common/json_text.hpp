@@ -1,18 +1,13 @@
-// JSON text written straight into a string, for the hot paths that cannot afford a
-// document tree (rows of a select), and the UTF-8 repair that keeps one broken byte
-// from failing a call: invalid UTF-8 becomes U+FFFD.
+// Numbers written straight into a JSON text, and the growth of a large text, for the
+// hot paths that cannot afford a document tree (rows of a select). Strings go through
+// qv_json's append_string (lib/json/writer.hpp), the native side's one escaping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace qv::services {
-
-// Appends `text` as a JSON string literal, quotes included. Escapes only what JSON
-// requires (quote, backslash, control characters); every other character is written
-// as UTF-8. Each maximal invalid UTF-8 subsequence is written as U+FFFD.
-void append_json_string(std::string& out, std::string_view text);
 
 // Appends an integer as a JSON number.
 void append_json_integer(std::string& out, std::int64_t value);
@@ -28,8 +23,5 @@ void append_json_real(std::string& out, double value);
 // on first write, and a buffer above the C library's largest mmap threshold (32 MiB)
 // goes back to the system when freed instead of staying in a worker thread's heap.
 void reserve_text(std::string& out, std::size_t capacity);
-
-// `text` with each maximal invalid UTF-8 subsequence replaced by U+FFFD.
-std::string repair_utf8(std::string_view text);
 
 }  // namespace qv::services

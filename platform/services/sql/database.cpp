@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/json/writer.hpp"
 #include "platform/services/common/json_text.hpp"
 
 namespace qv::services::sql {
@@ -189,7 +190,7 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
     std::vector<std::string> keys(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const char* name = sqlite3_column_name(stmt, c);
-      append_json_string(keys[c], name ? name : "");
+      json::append_string(keys[c], name ? name : "");
       keys[c].push_back(':');
     }
     int rc;
@@ -219,7 +220,7 @@ Result<std::string> select_json(Connection& connection, std::string_view query, 
             break;
           case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            append_json_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+            json::append_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
             break;
           }
           case SQLITE_BLOB: {

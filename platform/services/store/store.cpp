@@ -7,7 +7,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "platform/services/common/json_text.hpp"
+#include "lib/json/utf8.hpp"
 
 namespace qv::services::store {
 namespace {
@@ -77,7 +77,7 @@ Result<Unit> Store::read_file() {
       return fail("Failed to read " + file_.string() + ": " + why);
     case ReadStatus::ok: {
       // A broken character is repaired, not a reason to lose the file.
-      auto parsed = shell::parse_message(repair_utf8(bytes));
+      auto parsed = shell::parse_message(json::utf8_lossy(bytes));
       if (parsed && parsed->is_object()) {
         content = std::move(parsed).value();
         break;

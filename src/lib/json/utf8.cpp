@@ -1,6 +1,9 @@
 // UTF-8 well-formedness after Unicode's table of well-formed byte sequences (no
-// overlong forms, no surrogates, nothing above U+10FFFF).
+// overlong forms, no surrogates, nothing above U+10FFFF); the table itself is in
+// scan.hpp, inline for the reader's and the escaper's loops.
 #include "lib/json/utf8.hpp"
+
+#include "lib/json/scan.hpp"
 
 namespace qv::json {
 
@@ -10,51 +13,26 @@ unsigned char byte_at(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
 
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The allowed range of the second byte for a lead byte, and the sequence's length;
-// the third and fourth bytes are plain continuation bytes.
-struct Lead {
-  std::size_t length;
-  unsigned char low;
-  unsigned char high;
-};
-
-Lead lead_of(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b >= 0xE1 && b <= 0xEC) return {3, 0x80, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xEE && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
 // How many bytes from the start form a valid prefix of a sequence (lead included).
-std::size_t valid_prefix(std::string_view text, const Lead& lead) {
+std::size_t valid_prefix(std::string_view text, const detail::Lead& lead) {
   if (lead.length == 0) return 0;
   std::size_t n = 1;
   if (n >= text.size()) return n;
   const unsigned char second = byte_at(text, 1);
   if (second < lead.low || second > lead.high) return n;
   ++n;
-  while (n < lead.length && n < text.size() && continuation(byte_at(text, n))) ++n;
+  while (n < lead.length && n < text.size() && detail::is_continuation(byte_at(text, n))) ++n;
   return n;
 }
 
 }  // namespace
 
 std::size_t utf8_sequence_length(std::string_view text) {
-  const unsigned char b = byte_at(text, 0);
-  if (b < 0x80) return 1;
-  const Lead lead = lead_of(b);
-  return valid_prefix(text, lead) == lead.length && lead.length != 0 ? lead.length : 0;
+  return byte_at(text, 0) < 0x80 ? 1 : detail::sequence_length(text, 0);
 }
 
 std::size_t utf8_invalid_length(std::string_view text) {
-  const std::size_t n = valid_prefix(text, lead_of(byte_at(text, 0)));
+  const std::size_t n = valid_prefix(text, detail::lead_of(byte_at(text, 0)));
   return n == 0 ? 1 : n;
 }
 
@@ -100,14 +78,12 @@ std::string utf8_lossy(std::string_view text) {
     out.append(text.substr(i, run - i));
     i = run;
     if (i == text.size()) break;
-    const std::string_view rest = text.substr(i);
-    const std::size_t n = utf8_sequence_length(rest);
-    if (n != 0) {
-      out.append(rest.substr(0, n));
+    if (const std::size_t n = detail::sequence_length(text, i); n != 0) {
+      out.append(text.substr(i, n));
       i += n;
     } else {
       out.append(replacement_character);
-      i += utf8_invalid_length(rest);
+      i += utf8_invalid_length(text.substr(i));
     }
   }
   return out;

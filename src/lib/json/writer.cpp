@@ -11,25 +11,26 @@ namespace qv::json {
 void append_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
+  // Bytes from `run` on are written as they are; well-formed UTF-8 stays in the run,
+  // so text is copied in long pieces and only an escape or a U+FFFD ends one.
+  std::size_t run = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t run = detail::skip_plain(text, i);
-    out.append(text.data() + i, run - i);
-    i = run;
+    i = detail::skip_plain(text, i);
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::string_view rest = text.substr(i);
-      const std::size_t n = utf8_sequence_length(rest);
-      if (n != 0) {
-        out.append(rest.substr(0, n));
+      if (const std::size_t n = detail::sequence_length(text, i); n != 0) {
         i += n;
-      } else {
-        out.append(replacement_character);
-        i += utf8_invalid_length(rest);
+        continue;
       }
+      out.append(text.data() + run, i - run);
+      out.append(replacement_character);
+      i += utf8_invalid_length(text.substr(i));
+      run = i;
       continue;
     }
+    out.append(text.data() + run, i - run);
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -44,8 +45,9 @@ void append_string(std::string& out, std::string_view text) {
         out.push_back(hex[c & 0x0F]);
         break;
     }
-    ++i;
+    run = ++i;
   }
+  out.append(text.data() + run, i - run);
   out.push_back('"');
 }
 
