@@ -14,7 +14,8 @@ struct ShellPaths {
   std::filesystem::path home_dir;
 };
 
-// $HOME, else the password database's entry for the user.
+// $HOME when it is set and not empty, else the home folder of the password database's
+// entry for the user; fails when neither gives one.
 Result<std::filesystem::path> home_dir();
 
 // The folders of a desktop session for this application identifier.

@@ -8,6 +8,7 @@
 #include "lib/export/texts.hpp"
 #include "lib/json/utf8.hpp"
 #include "lib/json/writer.hpp"
+#include "platform/shell/paths.hpp"
 
 namespace qv::exporter {
 
@@ -95,10 +96,11 @@ Result<ExportResult> export_notes(std::string_view format, std::string_view note
   auto notes = notes_from_json(notes_json);
   if (!notes) return fail(std::string(text::parse_failed) + notes.error());
 
-  const auto home = home_folder();
+  // The export's own text, whatever the lookup's reason.
+  const auto home = shell::home_dir();
   if (!home) return fail(std::string(text::no_home));
 
-  const std::filesystem::path folder = *home / text::export_folder;
+  const std::filesystem::path folder = home.value() / text::export_folder;
   if (const std::error_code error = create_folders(folder)) {
     return fail(std::string(text::create_dir_failed) + describe_os_error(error));
   }

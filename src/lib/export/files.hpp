@@ -1,7 +1,7 @@
-// The platform pieces the export needs (POSIX): the home folder, creating a folder
-// with its parents, replacing a file whole, and a file's length. Failures are
-// std::error_code values of the system category (errno), described by
-// describe_os_error.
+// The platform pieces the export needs (POSIX): creating a folder with its parents,
+// replacing a file whole, and a file's length. Failures are std::error_code values of
+// the system category (errno), described by describe_os_error. The home folder is the
+// shell's (platform/shell/paths.hpp).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 #include <system_error>
 
 namespace qv::exporter {
-
-// $HOME when it is set and not empty, else the home folder of the password
-// database's entry for the user; none when neither gives one.
-std::optional<std::filesystem::path> home_folder();
 
 // Creates the folder and every missing parent. A folder that exists already (or is a
 // link to one) is no failure; anything else in the way is (EEXIST, ENOTDIR...).

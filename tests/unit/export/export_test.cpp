@@ -451,29 +451,6 @@ TEST(ExportTexts, WriteErrorAndResult) {
             "{\"path\":\"/h/\\\"q\\\"/\xC3\xA9\",\"size\":0}");
 }
 
-std::optional<std::string> password_home() {
-  const passwd* entry = getpwuid(getuid());
-  if (entry == nullptr || entry->pw_dir == nullptr || *entry->pw_dir == '\0') return std::nullopt;
-  return std::string(entry->pw_dir);
-}
-
-TEST(HomeFolder, HomeVariableFirstThenPasswordDatabase) {
-  {
-    Env home("HOME", "/some/where");
-    EXPECT_EQ(qv::exporter::home_folder(), fs::path("/some/where"));
-  }
-  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    SCOPED_TRACE(value ? "empty" : "unset");
-    Env home("HOME", value);
-    const auto folder = qv::exporter::home_folder();
-    const auto want = password_home();
-    ASSERT_EQ(folder.has_value(), want.has_value());
-    if (want) {
-      EXPECT_EQ(folder->string(), *want);
-    }
-  }
-}
-
 // In a child process that runs as a user the password database does not know, with
 // no $HOME: there is no home folder.
 TEST(HomeFolder, NeitherGivesCannotFindHomeDirectory) {
