@@ -1,22 +1,17 @@
 // Message parsing and answer writing for the bridge.
 #include "platform/shell/json.hpp"
 
+#include "lib/hex.hpp"
+
 namespace qv::shell {
 namespace {
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The code unit of a "\uXXXX" escape starting at `at`, or -1.
 long escape_at(std::string_view s, std::size_t at) {
   if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
   long v = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
-    int h = hex(s[i]);
+    int h = hex_digit_value(s[i]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "lib/hex.hpp"
 #include "lib/json/reasons.hpp"
 #include "lib/json/scan.hpp"
 #include "lib/json/utf8.hpp"
@@ -19,13 +20,6 @@ namespace qv::json {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_high_surrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -224,7 +218,7 @@ bool Reader::step_hex4(std::uint32_t& unit) {
   unit = 0;
   for (int k = 0; k < 4; ++k) {
     if (at_end()) return fail(reason::eof_string);
-    const int d = hex_value(data_[pos_]);
+    const int d = hex_digit_value(data_[pos_]);
     if (d < 0) return fail_at_next(reason::invalid_escape);
     ++pos_;
     unit = unit * 16 + static_cast<std::uint32_t>(d);
