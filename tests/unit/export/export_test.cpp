@@ -28,6 +28,8 @@
 #include "lib/export/export.hpp"
 #include "lib/export/files.hpp"
 
+#include "tests/support/scoped_env.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,22 +56,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~Env() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Env = qv::test::ScopedEnv;
 
 class Export : public testing::Test {
  protected:

@@ -11,27 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scoped_env.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets a variable for one scope.
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~Env() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Env = qv::test::ScopedEnv;
 
 std::optional<std::string> password_home() {
   const passwd* entry = getpwuid(getuid());
