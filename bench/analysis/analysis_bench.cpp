@@ -28,6 +28,8 @@
 #include "lib/analysis/client.hpp"
 #include "lib/analysis/fallbacks.hpp"
 
+#include "bench/common/timing.hpp"
+
 extern char** environ;
 
 namespace {
@@ -38,17 +40,7 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <class F>
-double median_seconds(int runs, F f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    times.push_back(seconds_since(start));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qv::bench::median_seconds;
 
 // A model server that answers every request at once with the same analysis record and
 // closes the connection, one request at a time.

@@ -13,21 +13,12 @@
 
 #include "config/web_assets.hpp"
 
+#include "bench/common/timing.hpp"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-template <class F>
-double median_seconds(int runs, F f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qv::bench::median_seconds;
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/timing.hpp"
+
 namespace {
 
 std::map<std::string, std::string> files;
@@ -50,15 +52,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 
-void print_roundtrip() {
-  std::vector<double> intervals;
-  for (std::size_t i = 1; i < arrivals.size(); ++i)
-    intervals.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-  std::sort(intervals.begin(), intervals.end());
-  std::printf("ROUNDTRIP {\"median_ms\": %.4f, \"p99_ms\": %.4f}\n", intervals[intervals.size() / 2],
-              intervals[intervals.size() * 99 / 100]);
-  std::fflush(stdout);
-}
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
   char* text = jsc_value_to_string(value);
@@ -67,7 +60,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     std::fflush(stdout);
   } else {
     arrivals.push_back(std::chrono::steady_clock::now());
-    if (arrivals.size() == 1001) print_roundtrip();
+    if (arrivals.size() == 1001) qv::bench::print_roundtrip(arrivals);
   }
   g_free(text);
   JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "\"1.0.0\"");

@@ -21,6 +21,8 @@
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/shell/args.hpp"
 
+#include "bench/common/timing.hpp"
+
 namespace {
 
 constexpr const char* PROBE = R"JS(
@@ -35,21 +37,11 @@ document.addEventListener('DOMContentLoaded', () => {
 
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 
-// The median and 99th percentile of the intervals between arrivals, in milliseconds.
-void print_roundtrip() {
-  std::vector<double> intervals;
-  for (std::size_t i = 1; i < arrivals.size(); ++i)
-    intervals.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-  std::sort(intervals.begin(), intervals.end());
-  std::printf("ROUNDTRIP {\"median_ms\": %.4f, \"p99_ms\": %.4f}\n", intervals[intervals.size() / 2],
-              intervals[intervals.size() * 99 / 100]);
-  std::fflush(stdout);
-}
 
 bool bench_commands(qv::shell::Call& call, qv::shell::Application& app) {
   if (call.name == "get_app_version") {
     arrivals.push_back(std::chrono::steady_clock::now());
-    if (arrivals.size() == 1001) print_roundtrip();
+    if (arrivals.size() == 1001) qv::bench::print_roundtrip(arrivals);
   }
   if (call.name == "bench_line") {
     auto text = qv::shell::arg_string(call, "text");

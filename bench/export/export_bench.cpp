@@ -16,19 +16,11 @@
 #include "lib/export/export.hpp"
 #include "lib/export/note.hpp"
 
+#include "bench/common/timing.hpp"
+
 namespace {
 
-template <class F>
-double median_seconds(int runs, F f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qv::bench::median_seconds;
 
 long peak_kib() {
   rusage usage{};

@@ -24,22 +24,14 @@
 #include "config/app_context.hpp"
 #include "lib/host/commands.hpp"
 
+#include "bench/common/timing.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-double median_seconds(int runs, F f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using qv::bench::median_seconds;
 
 int image_bench() {
   const fs::path dir = fs::temp_directory_path() / ("qv-bench-image-" + std::to_string(getpid()));
