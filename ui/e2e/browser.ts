@@ -77,3 +77,8 @@ export function frameCall(page: Page, component: "capture" | "editor" | "dashboa
     [component, prop, args] as const,
   );
 }
+
+/** Opens one of the six views the way a user does: its entry in the sidebar. */
+export async function openView(page: Page, label: "Dashboard" | "Notes" | "Write" | "Search" | "Focus" | "Graph") {
+  await page.getByRole("navigation").getByRole("button", { name: label, exact: true }).click();
+}
