@@ -1,62 +1,96 @@
 // Message parsing and answer writing for the bridge.
 #include "platform/shell/json.hpp"
 
-#include "lib/hex.hpp"
+#include <variant>
+#include <vector>
+
+#include "lib/json/reader.hpp"
 
 namespace qv::shell {
 namespace {
 
-// The code unit of a "\uXXXX" escape starting at `at`, or -1.
-long escape_at(std::string_view s, std::size_t at) {
-  if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
-  long v = 0;
-  for (std::size_t i = at + 2; i < at + 6; ++i) {
-    int h = hex_digit_value(s[i]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
-}
+using json::Kind;
 
-bool is_high(long u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
+constexpr std::string_view NOT_JSON = "the message is not valid JSON";
 
-// JSON.stringify writes a lone surrogate as an escape when a string was cut inside a
-// pair; the parser would reject the whole call for it.
-std::string replace_lone_surrogates(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      out.push_back(s[i]);
-      continue;
+// One scalar at the reader's position into `target`. "-0" is the integer 0, as an
+// integer literal binds to SQLite as INTEGER; the reader alone would make it -0.0.
+bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& target) {
+  switch (kind) {
+    case Kind::null:
+      target = nullptr;
+      return reader.read_null().ok();
+    case Kind::boolean: {
+      auto value = reader.read_bool();
+      if (value) target = *value;
+      return value.ok();
     }
-    long unit = escape_at(s, i);
-    if (unit < 0) {  // some other escape: copy it whole so "\\u..." stays literal
-      out.push_back(s[i]);
-      if (i + 1 < s.size()) out.push_back(s[++i]);
-      continue;
+    case Kind::number: {
+      const std::size_t start = reader.offset();
+      auto value = reader.read_number();
+      if (!value) return false;
+      if (text.substr(start, reader.offset() - start) == "-0") {
+        target = std::int64_t{0};
+      } else {
+        std::visit([&](auto number) { target = number; }, *value);
+      }
+      return true;
     }
-    if (is_high(unit) && is_low(escape_at(s, i + 6))) {
-      out.append(s.substr(i, 12));
-      i += 11;
-    } else if (is_high(unit) || is_low(unit)) {
-      out.append("\\ufffd");
-      i += 5;
-    } else {
-      out.append(s.substr(i, 6));
-      i += 5;
+    default: {
+      std::string string;
+      if (!reader.read_string(string)) return false;
+      target = std::move(string);
+      return true;
     }
   }
-  return out;
 }
 
 }  // namespace
 
+// Built with the streaming reader, whose string scan passes plain text eight bytes at a
+// time: a message can carry tens of megabytes (an export of every note). Iterative, so
+// no depth of nesting can exhaust the stack.
 Result<Json> parse_message(std::string_view text) {
-  Json value = Json::parse(replace_lone_surrogates(text), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail("the message is not valid JSON");
-  return value;
+  json::ReaderOptions options;
+  // JSON.stringify writes a lone surrogate as an escape when a string was cut inside a
+  // pair; that must not cost the whole call.
+  options.lone_surrogates = json::BrokenText::replace;
+  json::Reader reader(text, options);
+  Json root;
+  std::vector<Json*> open;  // the containers being filled, innermost last
+  Json* target = &root;
+  while (target) {
+    auto kind = reader.peek();
+    if (!kind) return fail(std::string(NOT_JSON));
+    if (*kind == Kind::array || *kind == Kind::object) {
+      bool object = *kind == Kind::object;
+      if (!(object ? reader.begin_object() : reader.begin_array())) return fail(std::string(NOT_JSON));
+      *target = object ? Json::object() : Json::array();
+      open.push_back(target);
+    } else if (!read_scalar(reader, text, *kind, *target)) {
+      return fail(std::string(NOT_JSON));
+    }
+    // The next slot to fill: in the innermost container that goes on, or none at the end.
+    target = nullptr;
+    while (!target && !open.empty()) {
+      Json& container = *open.back();
+      if (container.is_array()) {
+        auto more = reader.next_element();
+        if (!more) return fail(std::string(NOT_JSON));
+        if (*more) {
+          container.push_back(nullptr);
+          target = &container.back();
+        }
+      } else {
+        auto key = reader.next_key();
+        if (!key) return fail(std::string(NOT_JSON));
+        if (*key) target = &container[std::string(**key)];
+      }
+      if (!target) open.pop_back();
+    }
+  }
+  if (!reader.finish()) return fail(std::string(NOT_JSON));
+  return root;
 }
 
 std::string to_json_text(const Json& value) {

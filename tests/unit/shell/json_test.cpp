@@ -35,8 +35,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(MessageParsing, RejectsWhatIsNotJson) {
-  EXPECT_FALSE(parse_message("{\"t\":").ok());
-  EXPECT_FALSE(parse_message("").ok());
+  for (const char* text : {"{\"t\":", "", "{\"t\":1} x", "{\"t\":\"\xFF\"}", "{\"t\":\"a\nb\"}", "[1,]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_message(text).ok());
+  }
+}
+
+// Numbers keep the kinds the SQL service binds by: integers that fit 64 bits as
+// integers ("-0" among them), everything else as a real.
+TEST(MessageParsing, NumbersKeepTheirKind) {
+  auto parsed = parse_message(R"({"a":-0,"b":-0.0,"c":18446744073709551615,"d":-5,"e":1e2,"f":18446744073709551616})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const Json& v = *parsed;
+  EXPECT_TRUE(v["a"].is_number_integer() && !v["a"].is_number_float() && v["a"].get<std::int64_t>() == 0);
+  EXPECT_TRUE(v["b"].is_number_float());
+  EXPECT_TRUE(v["c"].is_number_unsigned());
+  EXPECT_EQ(v["d"].get<std::int64_t>(), -5);
+  EXPECT_TRUE(v["e"].is_number_float());
+  EXPECT_TRUE(v["f"].is_number_float());
+}
+
+TEST(MessageParsing, BuildsNestedValuesWithoutRecursion) {
+  const std::size_t depth = 200000;
+  auto parsed = parse_message(std::string(depth, '[') + std::string(depth, ']'));
+  ASSERT_TRUE(parsed.ok());
+  auto members = parse_message(R"({"k":1,"list":[true,null,{"x":"y"}],"k":2})");
+  ASSERT_TRUE(members.ok());
+  EXPECT_EQ(to_json_text(*members), R"({"k":2,"list":[true,null,{"x":"y"}]})");
 }
 
 TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacter) {
