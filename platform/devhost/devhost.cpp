@@ -1,10 +1,16 @@
-// The development host's HTTP server (cpp-httplib) and its main-thread loop.
+// The development host's HTTP server (libmicrohttpd, a thread per connection) and its
+// main-thread loop.
 #include "platform/devhost/devhost.hpp"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -14,19 +20,24 @@
 #include <thread>
 
 #include "platform/devhost/bridge_script.hpp"
+#include "platform/services/common/json_text.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::devhost {
 namespace {
 
 constexpr char LOOPBACK[] = "127.0.0.1";
-constexpr std::size_t HTTP_THREADS = 64;
 // A model-server call may take 60 s; connections stay open well beyond that.
-constexpr time_t CONNECTION_SECONDS = 150;
+constexpr unsigned CONNECTION_SECONDS = 150;
+// Each connection's buffer, half of which takes the request as it arrives: a large body
+// comes in with few reads of up to half a megabyte instead of thousands of small ones.
+constexpr std::size_t CONNECTION_MEMORY = std::size_t(1) << 20;
 constexpr std::string_view BRIDGE_PATH = "/__bridge";
 constexpr std::string_view SCRIPT_PATH = "/__bridge.js";
 constexpr std::string_view DIALOG_PATH = "/__devhost/dialog";
 constexpr std::string_view DROPPED = "The call was dropped without an answer";
+// Bodies announced larger than this are not given their whole buffer up front.
+constexpr std::size_t MAX_RESERVED = std::size_t(1) << 30;
 
 Result<std::string> random_token() {
   unsigned char bytes[32];
@@ -56,43 +67,86 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-// Sets the body as it is. The HTTP library compresses plain bodies whenever the client
-// accepts it, at a setting so slow that a page of notes took seconds; a loopback host
-// gains nothing from compression, so bodies go out through a provider, which it leaves
-// alone.
-void set_body(httplib::Response& res, std::string body, const std::string& content_type) {
-  auto shared = std::make_shared<std::string>(std::move(body));
-  res.set_content_provider(shared->size(), content_type,
-                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                             sink.write(shared->data() + offset, length);
-                             return true;
-                           });
+// One answer: status, headers and a body that the response owns until it is sent. The
+// parts go out as they are, without being joined into one text first: an answer of tens
+// of megabytes is sent from where the service wrote it.
+struct Answer {
+  unsigned status = 200;
+  std::vector<std::pair<const char*, std::string>> headers;
+  std::vector<std::string> parts;
+
+  void add_header(const char* name, std::string value) { headers.emplace_back(name, std::move(value)); }
+};
+
+Answer text_answer(unsigned status, std::string_view text) {
+  Answer answer;
+  answer.status = status;
+  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  answer.parts.push_back(std::string(text) + "\n");
+  return answer;
 }
 
-void answer_text(httplib::Response& res, int status, std::string_view text) {
-  res.status = status;
-  set_body(res, std::string(text) + "\n", "text/plain; charset=utf-8");
+Answer body_answer(std::string body, std::string content_type) {
+  Answer answer;
+  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, std::move(content_type));
+  answer.parts.push_back(std::move(body));
+  return answer;
 }
 
-std::string answer_json(const shell::Answer& answer) {
-  if (answer.ok) return "{\"ok\":true,\"value\":" + answer.payload + "}";
-  return "{\"ok\":false,\"error\":" + shell::json_string(answer.payload) + "}";
+// {"ok":true,"value":V} or {"ok":false,"error":"TEXT"}, V as the service wrote it.
+Answer bridge_answer(shell::Answer result) {
+  Answer answer;
+  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+  if (result.ok) {
+    answer.parts = {"{\"ok\":true,\"value\":", std::move(result.payload), "}"};
+  } else {
+    answer.parts = {"{\"ok\":false,\"error\":" + shell::json_string(result.payload) + "}"};
+  }
+  return answer;
 }
+
+MHD_Result send(MHD_Connection* connection, Answer answer) {
+  auto* owned = new Answer(std::move(answer));
+  std::vector<MHD_IoVec> pieces;
+  for (const std::string& part : owned->parts) pieces.push_back({part.data(), part.size()});
+  MHD_Response* response = MHD_create_response_from_iovec(
+      pieces.data(), unsigned(pieces.size()), [](void* data) { delete static_cast<Answer*>(data); }, owned);
+  if (!response) {
+    delete owned;
+    return MHD_NO;
+  }
+  for (const auto& [name, value] : owned->headers) MHD_add_response_header(response, name, value.c_str());
+  MHD_Result queued = MHD_queue_response(connection, owned->status, response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+// A request whose body is being received: the bridge's or the dialog queue's.
+struct Upload {
+  std::string path;
+  std::string body;
+};
 
 class HttpDevHost final : public DevHost {
  public:
   HttpDevHost(std::string token) : token_(std::move(token)) {}
 
   Result<Unit> bind(std::uint16_t port) {
-    configure();
-    if (port == 0) {
-      int bound = server_.bind_to_any_port(LOOPBACK);
-      if (bound <= 0) return fail("cannot listen on 127.0.0.1");
-      port_ = static_cast<std::uint16_t>(bound);
-    } else {
-      if (!server_.bind_to_port(LOOPBACK, port)) return fail("cannot listen on 127.0.0.1:" + std::to_string(port));
-      port_ = port;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, LOOPBACK, &address.sin_addr);
+    // A port in use fails to bind: no address reuse between hosts (SO_REUSEPORT).
+    daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, port,
+                               nullptr, nullptr, &HttpDevHost::on_request, this, MHD_OPTION_SOCK_ADDR, &address,
+                               MHD_OPTION_LISTENING_ADDRESS_REUSE, 0u, MHD_OPTION_CONNECTION_TIMEOUT,
+                               CONNECTION_SECONDS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY,
+                               MHD_OPTION_NOTIFY_COMPLETED, &HttpDevHost::on_completed, this, MHD_OPTION_END);
+    if (!daemon_) {
+      return fail(port == 0 ? std::string("cannot listen on 127.0.0.1")
+                            : "cannot listen on 127.0.0.1:" + std::to_string(port));
     }
+    port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
     hosts_[0] = std::string(LOOPBACK) + ":" + std::to_string(port_);
     hosts_[1] = "localhost:" + std::to_string(port_);
     return Unit{};
@@ -100,8 +154,7 @@ class HttpDevHost final : public DevHost {
 
   ~HttpDevHost() override {
     stop();
-    server_.stop();
-    if (listener_.joinable()) listener_.join();
+    if (daemon_) MHD_stop_daemon(daemon_);
   }
 
   // --- shell::Backend
@@ -120,9 +173,7 @@ class HttpDevHost final : public DevHost {
     // Views of compiled-in data: still valid for requests answered after the application
     // has been released.
     assets_.emplace(app.context().assets);
-    listener_ = std::thread([this] { server_.listen_after_bind(); });
-    // The socket listens since bind(); wait until the accept loop runs, so stop() reaches it.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    serving_.store(true, std::memory_order_release);
     app.ready();  // no window to create here; then the setup hook
     std::string line = std::string(READY_PREFIX) + "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_ + "\n";
     std::fputs(line.c_str(), stdout);
@@ -140,7 +191,8 @@ class HttpDevHost final : public DevHost {
     }
     // Stops accepting; connections still open are answered without the application (a
     // call is dropped, an asset still served) until their owner ends or destroys this.
-    server_.stop();
+    MHD_socket listening = MHD_quiesce_daemon(daemon_);
+    if (listening != MHD_INVALID_SOCKET) ::close(listening);
     std::lock_guard lock(mutex_);
     queue_.clear();
     return 0;
@@ -210,63 +262,70 @@ class HttpDevHost final : public DevHost {
     void set_focus() override {}
   };
 
-  void configure() {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
-    server_.set_read_timeout(CONNECTION_SECONDS, 0);
-    server_.set_write_timeout(CONNECTION_SECONDS, 0);
-    server_.set_keep_alive_timeout(CONNECTION_SECONDS);
-    server_.set_keep_alive_max_count(1'000'000);
-    // Headers and body go out in separate writes: without this, each answer waits for
-    // the delayed acknowledgement of its headers (some 40 ms).
-    server_.set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which would let a second host share a
-    // port that is in use instead of failing to bind it.
-    server_.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      return screen(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
-    });
-    server_.Post(std::string(BRIDGE_PATH), [this](const httplib::Request& req, httplib::Response& res) {
-      bridge(req, res);
-    });
-    server_.Post(std::string(DIALOG_PATH), [this](const httplib::Request& req, httplib::Response& res) {
-      queue_dialog(req, res);
-    });
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
+  static MHD_Result on_request(void* self, MHD_Connection* connection, const char* url, const char* method,
+                               const char*, const char* data, std::size_t* size, void** state) {
+    return static_cast<HttpDevHost*>(self)->request(connection, url, method, data, size,
+                                                     reinterpret_cast<Upload**>(state));
   }
 
-  // Before any body is read: the Host header, the method, the token. Answers and returns
-  // false for a request that goes no further.
-  bool screen(const httplib::Request& req, httplib::Response& res) {
-    const std::string host = req.get_header_value("Host");
+  static void on_completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+    delete static_cast<Upload*>(*state);
+    *state = nullptr;
+  }
+
+  // Called with the headers (no upload yet), then with each piece of the body, then once
+  // more when the body is complete.
+  MHD_Result request(MHD_Connection* connection, std::string_view path, std::string_view method, const char* data,
+                     std::size_t* size, Upload** upload) {
+    if (*upload) {
+      if (*size > 0) {
+        (*upload)->body.append(data, *size);
+        *size = 0;
+        return MHD_YES;
+      }
+      const Upload& done = **upload;
+      return send(connection, done.path == BRIDGE_PATH ? bridge(done.body) : queue_dialog(done.body));
+    }
+    if (auto refused = screen(connection, path, method)) return send(connection, std::move(*refused));
+    if (method != MHD_HTTP_METHOD_POST) return send(connection, serve_asset(path));
+    *upload = new Upload{std::string(path), {}};
+    // The whole body in one buffer from the start, when its length is announced.
+    if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+      std::size_t announced = std::strtoull(length, nullptr, 10);
+      if (announced > 0 && announced < MAX_RESERVED) services::reserve_text((*upload)->body, announced);
+    }
+    return MHD_YES;
+  }
+
+  std::string header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+  }
+
+  // Before any body is read: the Host header, the method, the token. The refusal of a
+  // request that goes no further; the connection closes after it.
+  std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, std::string_view method) {
+    std::optional<Answer> refused;
+    const std::string host = header(connection, MHD_HTTP_HEADER_HOST);
+    const bool post_only = path == BRIDGE_PATH || path == DIALOG_PATH;
     if (host != hosts_[0] && host != hosts_[1]) {
-      res.set_header("Connection", "close");
-      answer_text(res, 403, "Forbidden");
-      return false;
+      refused = text_answer(403, "Forbidden");
+    } else if (post_only ? method != MHD_HTTP_METHOD_POST
+                         : method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) {
+      refused = text_answer(405, "Method Not Allowed");
+      refused->add_header(MHD_HTTP_HEADER_ALLOW, post_only ? "POST" : "GET, HEAD");
+    } else if (post_only && !same_secret(header(connection, TOKEN_HEADER.data()), token_)) {
+      refused = text_answer(403, "Forbidden");
     }
-    const bool post_only = req.path == BRIDGE_PATH || req.path == DIALOG_PATH;
-    const bool allowed = post_only ? req.method == "POST" : (req.method == "GET" || req.method == "HEAD");
-    if (!allowed) {
-      res.set_header("Allow", post_only ? "POST" : "GET, HEAD");
-      res.set_header("Connection", "close");
-      answer_text(res, 405, "Method Not Allowed");
-      return false;
-    }
-    if (post_only && !same_secret(req.get_header_value(std::string(TOKEN_HEADER).c_str()), token_)) {
-      res.set_header("Connection", "close");
-      answer_text(res, 403, "Forbidden");
-      return false;
-    }
-    return true;
+    if (refused) refused->add_header(MHD_HTTP_HEADER_CONNECTION, "close");
+    return refused;
   }
 
-  void bridge(const httplib::Request& req, httplib::Response& res) {
-    auto message = shell::parse_message(req.body);
+  Answer bridge(const std::string& body) {
+    auto message = shell::parse_message(body);
     if (!message || !message->is_object() || !message->contains("cmd") || !(*message)["cmd"].is_string() ||
         (message->contains("args") && !(*message)["args"].is_object())) {
-      return answer_text(res, 400, "Bad Request: expected {\"cmd\": text, \"args\": object}");
+      return text_answer(400, "Bad Request: expected {\"cmd\": text, \"args\": object}");
     }
     // The sink alone owns the promise: a call dropped unanswered breaks it instead of
     // leaving this thread waiting for ever.
@@ -278,45 +337,39 @@ class HttpDevHost final : public DevHost {
                      shell::CallOrigin{"main", "main", true, "http://" + hosts_[0] + "/"},
                      {}};
     dispatch([this, call = std::move(call)]() mutable { app_->invoke(std::move(call)); });
-    shell::Answer result;
     try {
-      result = answer.get();
+      return bridge_answer(answer.get());
     } catch (const std::future_error&) {
-      result = {false, std::string(DROPPED)};
+      return bridge_answer({false, std::string(DROPPED)});
     }
-    res.status = 200;
-    set_body(res, answer_json(result), "application/json");
   }
 
-  void queue_dialog(const httplib::Request& req, httplib::Response& res) {
-    auto message = shell::parse_message(req.body);
+  Answer queue_dialog(const std::string& body) {
+    auto message = shell::parse_message(body);
     if (!message || !message->is_object() || !message->contains("result"))
-      return answer_text(res, 400, "Bad Request: expected {\"result\": path-or-null}");
+      return text_answer(400, "Bad Request: expected {\"result\": path-or-null}");
     {
       std::lock_guard lock(mutex_);
       dialog_answers_.push_back(std::move((*message)["result"]));
     }
-    res.status = 200;
-    set_body(res, "{\"ok\":true,\"value\":null}", "application/json");
+    return body_answer("{\"ok\":true,\"value\":null}", "application/json");
   }
 
-  void serve_asset(const httplib::Request& req, httplib::Response& res) {
-    if (req.path == SCRIPT_PATH) {
-      set_body(res, std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
-      return;
-    }
-    auto asset = assets_->resolve(req.path);
-    if (!asset) return answer_text(res, 404, "Not Found");
+  Answer serve_asset(std::string_view path) {
+    if (path == SCRIPT_PATH) return body_answer(std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
+    // Requests that arrive before run() has the assets find none.
+    std::optional<shell::Asset> asset;
+    if (serving_.load(std::memory_order_acquire)) asset = assets_->resolve(path);
+    if (!asset) return text_answer(404, "Not Found");
     std::string body(asset->bytes.begin(), asset->bytes.end());
     if (asset->key == "/index.html") body = inject_bridge_tag(body);
-    set_body(res, std::move(body), std::string(asset->content_type));
+    return body_answer(std::move(body), std::string(asset->content_type));
   }
 
   std::string token_;
   std::uint16_t port_ = 0;
   std::string hosts_[2];
-  httplib::Server server_;
-  std::thread listener_;
+  MHD_Daemon* daemon_ = nullptr;
   shell::Application* app_ = nullptr;
   std::optional<shell::EmbeddedAssets> assets_;
   NoWindow window_;
@@ -325,6 +378,7 @@ class HttpDevHost final : public DevHost {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::atomic<bool> serving_{false};
   std::deque<Json> dialog_answers_;
   std::string clipboard_;
 };

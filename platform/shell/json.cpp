@@ -12,10 +12,11 @@ namespace {
 using json::Kind;
 
 constexpr std::string_view NOT_JSON = "the message is not valid JSON";
+constexpr std::size_t LARGE_STRING = std::size_t(1) << 20;
 
-// One scalar at the reader's position into `target`. "-0" is the integer 0, as an
+// One scalar at the reader's position into `target`, strings through `buffer`. "-0" is the integer 0, as an
 // integer literal binds to SQLite as INTEGER; the reader alone would make it -0.0.
-bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& target) {
+bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& target, std::string& buffer) {
   switch (kind) {
     case Kind::null:
       target = nullptr;
@@ -37,9 +38,17 @@ bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& t
       return true;
     }
     default: {
-      std::string string;
-      if (!reader.read_string(string)) return false;
-      target = std::move(string);
+      // Read into a buffer as large as the rest of the text, so that a string of many
+      // megabytes is written once instead of copied at every doubling of its buffer. A
+      // large string takes the buffer with it; a small one is copied out of it.
+      if (buffer.capacity() < text.size() - reader.offset()) buffer.reserve(text.size() - reader.offset());
+      if (!reader.read_string(buffer)) return false;
+      if (buffer.size() >= LARGE_STRING) {
+        target = std::move(buffer);
+        buffer = std::string();
+      } else {
+        target = buffer;
+      }
       return true;
     }
   }
@@ -59,6 +68,7 @@ Result<Json> parse_message(std::string_view text) {
   Json root;
   std::vector<Json*> open;  // the containers being filled, innermost last
   Json* target = &root;
+  std::string buffer;
   while (target) {
     auto kind = reader.peek();
     if (!kind) return fail(std::string(NOT_JSON));
@@ -67,7 +77,7 @@ Result<Json> parse_message(std::string_view text) {
       if (!(object ? reader.begin_object() : reader.begin_array())) return fail(std::string(NOT_JSON));
       *target = object ? Json::object() : Json::array();
       open.push_back(target);
-    } else if (!read_scalar(reader, text, *kind, *target)) {
+    } else if (!read_scalar(reader, text, *kind, *target, buffer)) {
       return fail(std::string(NOT_JSON));
     }
     // The next slot to fill: in the innermost container that goes on, or none at the end.
