@@ -46,13 +46,17 @@ struct PendingReply {
     g_object_unref(script);
   }
 
-  // On the main thread: resolves the page's promise with `text`.
-  void deliver(std::string text) {
-    auto* owner = new std::string(std::move(text));
+  // On the main thread: resolves the page's promise with [1, the value's JSON text] or
+  // [0, the error as a JSON string]. The value's text becomes a script string as the
+  // service wrote it, without being copied into a larger text first.
+  void deliver(shell::Answer answer) {
+    auto* owner = new std::string(answer.ok ? std::move(answer.payload) : shell::json_string(answer.payload));
     GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
-    JSCValue* value = jsc_value_new_string_from_bytes(script, bytes);
+    JSCValue* text = jsc_value_new_string_from_bytes(script, bytes);
     g_bytes_unref(bytes);
+    JSCValue* value = jsc_value_new_array(script, G_TYPE_INT, answer.ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    g_object_unref(text);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     release(reply, script);
@@ -60,18 +64,6 @@ struct PendingReply {
     script = nullptr;
   }
 };
-
-// The answer as the bridge script reads it: [1,VALUE] or [0,"ERROR"].
-std::string answer_text(const shell::Answer& answer) {
-  std::string error = answer.ok ? std::string() : shell::json_string(answer.payload);
-  const std::string& body = answer.ok ? answer.payload : error;
-  std::string text;
-  text.reserve(body.size() + 4);
-  text += answer.ok ? "[1," : "[0,";
-  text += body;
-  text += ']';
-  return text;
-}
 
 bool is_external_address(std::string_view uri) {
   return uri.rfind("https:", 0) == 0 || uri.rfind("http:", 0) == 0 || uri.rfind("mailto:", 0) == 0;
@@ -286,21 +278,19 @@ void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), main_thread_);
   shell::Backend* backend = &app_.backend();
   shell::Reply channel([pending, backend](shell::Answer answer) {
-    std::string text = answer_text(answer);
     if (std::this_thread::get_id() == pending->main_thread) {
-      pending->deliver(std::move(text));
+      pending->deliver(std::move(answer));
     } else {
-      backend->dispatch([pending, text = std::move(text)]() mutable { pending->deliver(std::move(text)); });
+      backend->dispatch([pending, answer = std::move(answer)]() mutable { pending->deliver(std::move(answer)); });
     }
   });
 
-  std::string text;
-  if (jsc_value_is_string(message)) {
-    char* raw = jsc_value_to_string(message);
-    text = raw;
-    g_free(raw);
-  }
-  auto parsed = shell::parse_message(text);
+  // Read where the engine put the text: a message can be tens of megabytes.
+  GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
+  std::size_t size = 0;
+  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  auto parsed = shell::parse_message(data ? std::string_view(data, size) : std::string_view());
+  if (bytes) g_bytes_unref(bytes);
   if (!parsed) return channel.reject(std::string(INVALID_MESSAGE) + parsed.error());
   const shell::Json& body = parsed.value();
   auto cmd = body.is_object() ? body.find("cmd") : body.end();

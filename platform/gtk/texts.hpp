@@ -16,8 +16,8 @@ inline constexpr const char* MESSAGE_HANDLER = "qv";
 
 // The bridge the page calls: window.__qvBridge.invoke(cmd, args) -> Promise. Injected
 // before any page script. The handler is captured before page scripts run, so a page
-// cannot swap it. The host answers with the JSON text "[1,VALUE]" or "[0,ERROR]", so
-// one JSON.parse yields the value or the plain error text, however large the answer.
+// cannot swap it. The host answers with [1, the value's JSON text] or [0, the error
+// text as a JSON string].
 inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const channel = window.webkit.messageHandlers.qv;
   const post = channel.postMessage.bind(channel);
@@ -33,10 +33,10 @@ inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
       } catch (error) {
         return Promise.reject(String(error));
       }
-      return post(message).then((text) => {
-        const answer = parse(text);
-        if (answer[0] === 1) return answer[1];
-        throw answer[1];
+      return post(message).then((answer) => {
+        const value = parse(answer[1]);
+        if (answer[0] === 1) return value;
+        throw value;
       }, (error) => {
         throw error && typeof error.message === 'string' ? error.message : String(error);
       });
