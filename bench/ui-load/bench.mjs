@@ -1,6 +1,8 @@
 // One loadNotes of the web UI's notes store in Chromium through the development host
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
-// table as JSON, with 10,000 notes; also the main script's size, plain and compressed.
+// table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
+// (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
+// the page's JSON.stringify; also the main script's size, plain and compressed.
 //   node bench.mjs DEVHOST_BINARY
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
@@ -22,6 +24,8 @@ const NOTES = 10_000;
 const RUNS = 9;
 const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
 const devhostBinary = process.argv[2];
+const exportBench = join(devhostBinary, "../../../bench/export/export_bench");
+const EXPORT_RUNS = 5;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -98,7 +102,34 @@ function timeSqlite(db) {
   return median(times);
 }
 
-async function timeLoadNotes(host) {
+// export_notes alone, in a process of its own: the median seconds.
+function timeExportInProcess(notesFile, home) {
+  const r = spawnSync(exportBench, ["export", notesFile, String(EXPORT_RUNS)], { env: { ...process.env, HOME: home } });
+  if (r.status !== 0) throw new Error(`export_bench failed: ${r.stderr}`);
+  return Number(String(r.stdout).split(" ")[0]) * 1e3;
+}
+
+// In the page: JSON.stringify of the notes, then export_notes through the bridge.
+async function timeExportInPage(page, notesText) {
+  await page.evaluate((text) => {
+    window.__qvNotes = JSON.parse(text);
+  }, notesText);
+  return await page.evaluate(async (runs) => {
+    const stringify = [];
+    const whole = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      const notesJson = JSON.stringify(window.__qvNotes);
+      stringify.push(performance.now() - start);
+      await window.__qvBridge.invoke("export_notes", { format: "json", notesJson });
+      whole.push(performance.now() - start);
+    }
+    const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    return { stringify: median(stringify), whole: median(whole) };
+  }, EXPORT_RUNS);
+}
+
+async function timeLoadNotes(host, notesText) {
   const bundle = esbuild.buildSync({
     entryPoints: [join(here, "entry.ts")],
     bundle: true,
@@ -125,7 +156,7 @@ async function timeLoadNotes(host) {
     const page = context.pages()[0] ?? (await context.newPage());
     await page.goto(host.url);
     await page.addScriptTag({ content: bundle });
-    return await page.evaluate(async (runs) => {
+    const load = await page.evaluate(async (runs) => {
       const store = window.__qvBench.useNoteStore;
       await store.getState().loadNotes(); // warm-up: opens the database
       const times = [];
@@ -137,6 +168,7 @@ async function timeLoadNotes(host) {
       times.sort((a, b) => a - b);
       return { median: times[Math.floor(runs / 2)], count: store.getState().notes.length };
     }, RUNS);
+    return { ...load, exported: await timeExportInPage(page, notesText) };
   } finally {
     await context.close();
     rmSync(profile, { recursive: true, force: true });
@@ -159,8 +191,14 @@ try {
   const seeded = spawnSync("sqlite3", [db], { input: seedSql(), maxBuffer: 1 << 28 });
   if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
 
+  const notesFile = join(root, "notes.json");
+  const generated = spawnSync("python3", [join(here, "../export/generate_notes.py"), String(NOTES), notesFile]);
+  if (generated.status !== 0) throw new Error(`generating notes failed: ${generated.stderr}`);
+  const notesText = readFileSync(notesFile, "utf8");
+
   const sqlite = timeSqlite(db);
-  const load = await timeLoadNotes(host, false);
+  const load = await timeLoadNotes(host, notesText);
+  const exportAlone = timeExportInProcess(notesFile, join(root, "home"));
   if (load.count !== NOTES) throw new Error(`loadNotes read ${load.count} notes, not ${NOTES}`);
   const select = { db: "sqlite:quorvanel.db", query: QUERY, values: [] };
   const answer = async (encoding) => {
@@ -174,9 +212,12 @@ try {
   console.log(`sqlite3 -json of ${NOTES} notes (median of ${RUNS})        ${ms(sqlite)}`);
   console.log(`loadNotes in Chromium via the dev host (median of ${RUNS}) ${ms(load.median)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
   console.log(`the host's answer to that select (curl-like client)      ${ms(hostAnswer)}`);
+  const exportRatio = load.exported.whole / (exportAlone + load.exported.stringify);
+  console.log(`export of ${NOTES} notes (${(notesText.length / 1e6).toFixed(1)} MB) from the page, end to end (median of ${EXPORT_RUNS}) ${ms(load.exported.whole)}`);
+  console.log(`  export_notes in process ${ms(exportAlone)} + the page's JSON.stringify ${ms(load.exported.stringify)}  ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
-  process.exitCode = ratio < 2 ? 0 : 1;
+  process.exitCode = ratio < 2 && exportRatio <= 1.5 ? 0 : 1;
 } finally {
   host.stop();
   rmSync(root, { recursive: true, force: true });
