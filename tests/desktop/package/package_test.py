@@ -2,7 +2,7 @@
 """The Debian package: built by CPack from the build tree, unpacked with dpkg, checked file
 by file and by Debian's own validators, and its program started.
 
-package_test.py --cpack PATH --cpack-config PATH --desktop-test PATH
+package_test.py --cpack PATH --cpack-config PATH
 
 The package is built into a temporary folder, the same way `make package` builds it, so
 the test always checks the program of this build. Every tool it needs must be there: a
@@ -18,6 +18,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtk"))
+import desktop_test  # noqa: E402 - the desktop harness, which starts the unpacked program
+from desktop_test import Failure, check  # noqa: E402
 
 IDENTIFIER = "com.quorvanel.app"
 PACKAGE = "quorvanel"
@@ -41,15 +45,6 @@ TOOLS = {
     "appstreamcli": "appstream",
     "lintian": "lintian",
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(*command, timeout=240):
@@ -132,7 +127,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--cpack-config", required=True)
-    parser.add_argument("--desktop-test", required=True)
     options = parser.parse_args()
 
     missing = ["%s (Debian package %s)" % (tool, package) for tool, package in TOOLS.items() if not shutil.which(tool)]
@@ -149,7 +143,7 @@ def main():
         program, wm_class = check_unpacked(root)
         lint = run("lintian", "--fail-on", "error", deb).stdout
         print("lintian (no errors):\n" + lint)
-        started = subprocess.run([sys.executable, options.desktop_test, "installed", "--program", program,
+        started = subprocess.run([sys.executable, desktop_test.__file__, "installed", "--program", program,
                                   "--wm-class", wm_class], timeout=240)
         check(started.returncode == 0, "the unpacked program did not start as it should")
     except Failure as error:
