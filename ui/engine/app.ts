@@ -68,6 +68,42 @@ export async function waitFor<T>(what: string, probe: () => T | Promise<T>, time
   }
 }
 
+/** Fresh folders for one user, prepared as `options` say. */
+export function newFolders(options: StartOptions = {}): Folders {
+  const root = mkdtempSync(join(tmpdir(), "qv-engine-"));
+  const home = join(root, "home");
+  const dataHome = join(home, ".local", "share");
+  const appData = join(dataHome, IDENTIFIER);
+  const folders = { root, home, dataHome, appData, database: join(appData, "quorvanel.db") };
+  mkdirSync(appData, { recursive: true });
+  if (options.settings)
+    writeFileSync(join(appData, SETTINGS_FILE), JSON.stringify({ [SETTINGS_KEY]: options.settings }));
+  options.prepare?.(folders);
+  return folders;
+}
+
+export function removeFolders(folders: Folders): void {
+  // The web process may still be writing its caches for a moment after the program ends.
+  rmSync(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
+/** A driver whose programs see `folders` as their user's: it passes its environment on. */
+export function startDriverFor(folders: Folders): Promise<Driver> {
+  return startDriver({
+    ...process.env,
+    HOME: folders.home,
+    XDG_DATA_HOME: folders.dataHome,
+    XDG_CONFIG_HOME: join(folders.home, ".config"),
+    XDG_CACHE_HOME: join(folders.home, ".cache"),
+  });
+}
+
+/** Rows of `query` from a database file, read with SQLite itself. */
+export async function readRows<T = Record<string, unknown>>(database: string, query: string): Promise<T[]> {
+  const { stdout } = await run("sqlite3", ["-json", "-cmd", ".timeout 5000", database, query]);
+  return stdout.trim() ? (JSON.parse(stdout) as T[]) : [];
+}
+
 /** An XPath string literal for any text. */
 function xpathText(text: string): string {
   if (!text.includes('"')) return `"${text}"`;
@@ -86,30 +122,16 @@ export class App {
   ) {}
 
   static async start(options: StartOptions = {}): Promise<App> {
-    const root = mkdtempSync(join(tmpdir(), "qv-engine-"));
-    const home = join(root, "home");
-    const dataHome = join(home, ".local", "share");
-    const appData = join(dataHome, IDENTIFIER);
-    const folders = { root, home, dataHome, appData, database: join(appData, "quorvanel.db") };
-    mkdirSync(appData, { recursive: true });
-    if (options.settings)
-      writeFileSync(join(appData, SETTINGS_FILE), JSON.stringify({ [SETTINGS_KEY]: options.settings }));
-    options.prepare?.(folders);
-    // The driver passes its environment to the program it starts.
-    const driver = await startDriver({
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: dataHome,
-      XDG_CONFIG_HOME: join(home, ".config"),
-      XDG_CACHE_HOME: join(home, ".cache"),
-    });
+    const folders = newFolders(options);
+    const driver = await startDriverFor(folders);
     const binary = options.binary ?? APP_BINARY;
     let session: Session;
     try {
       session = await driver.newSession(binary);
     } catch (error) {
+      await driver.programsEnded();
       await driver.stop();
-      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      removeFolders(folders);
       throw error;
     }
     const app = new App(driver, session, folders, binary);
@@ -206,9 +228,8 @@ export class App {
   }
 
   /** Rows of `query` from the program's real database, read with SQLite itself. */
-  async sql<T = Record<string, unknown>>(query: string): Promise<T[]> {
-    const { stdout } = await run("sqlite3", ["-json", "-cmd", ".timeout 5000", this.folders.database, query]);
-    return stdout.trim() ? (JSON.parse(stdout) as T[]) : [];
+  sql<T = Record<string, unknown>>(query: string): Promise<T[]> {
+    return readRows<T>(this.folders.database, query);
   }
 
   /** A file the program wrote: a path inside the home folder, or an absolute one. */
@@ -233,7 +254,7 @@ export class App {
     await this.session.end();
     await this.driver.programsEnded();
     await this.driver.stop();
-    rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeFolders(this.folders);
   }
 }
 

@@ -34,15 +34,15 @@ async function freePort(): Promise<number> {
   return port;
 }
 
-/** The processes whose parent is `pid` (the programs a driver started). */
-function children(pid: number): number[] {
-  const found: number[] = [];
+/** Parent of every running process, read from /proc. */
+function parents(): Map<number, number> {
+  const found = new Map<number, number>();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       // "pid (name) state ppid ...": the name may hold spaces and parentheses.
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) found.push(Number(entry));
+      found.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
     } catch {
       // gone meanwhile
     }
@@ -50,9 +50,27 @@ function children(pid: number): number[] {
   return found;
 }
 
-async function command<T>(base: string, method: "GET" | "POST" | "DELETE", path: string, body?: unknown): Promise<T> {
+/** The processes below `pid`: its children, theirs (the web engine's helpers), and so on. */
+function descendants(pid: number): number[] {
+  const table = parents();
+  const found: number[] = [];
+  for (let i = -1; i < found.length; i++) {
+    const parent = i < 0 ? pid : found[i];
+    for (const [child, ppid] of table) if (ppid === parent) found.push(child);
+  }
+  return found;
+}
+
+async function command<T>(
+  base: string,
+  method: "GET" | "POST" | "DELETE",
+  path: string,
+  body?: unknown,
+  signal?: AbortSignal,
+): Promise<T> {
   const response = await fetch(base + path, {
     method,
+    signal,
     headers: body === undefined ? {} : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -137,10 +155,15 @@ export class Session {
 export interface Driver {
   /** The driver's address, e.g. http://127.0.0.1:PORT. */
   base: string;
-  /** Starts `binary` with `args` and opens a session on it. */
-  newSession(binary: string, args?: string[]): Promise<Session>;
-  /** Waits (bounded) until every program the driver started has ended; kills the rest. */
-  programsEnded(): Promise<void>;
+  /** Starts `binary` with `args` and opens a session on it; `signal` gives up waiting. */
+  newSession(binary: string, args?: string[], signal?: AbortSignal): Promise<Session>;
+  /** The process ids of the programs the driver started and that still run. */
+  programs(): number[];
+  /**
+   * Waits up to `timeoutMs` until every program the driver started, and the engine's
+   * helper processes under it, have ended; kills the rest.
+   */
+  programsEnded(timeoutMs?: number): Promise<void>;
   /** Everything the driver wrote to its standard error, for failure reports. */
   log(): string;
   stop(): Promise<void>;
@@ -171,7 +194,7 @@ export async function startDriver(env: NodeJS.ProcessEnv): Promise<Driver> {
   }
   return {
     base,
-    async newSession(binary, args = []) {
+    async newSession(binary, args = [], signal) {
       const answer = await command<{ sessionId: string; capabilities: Record<string, unknown> }>(base, "POST", "/session", {
         capabilities: {
           alwaysMatch: {
@@ -181,13 +204,20 @@ export async function startDriver(env: NodeJS.ProcessEnv): Promise<Driver> {
             pageLoadStrategy: "none",
           },
         },
-      });
+      }, signal);
       return new Session(base, answer.sessionId, answer.capabilities);
     },
-    async programsEnded() {
-      const deadline = Date.now() + 10_000;
-      while (children(child.pid!).length > 0 && Date.now() < deadline) await new Promise((done) => setTimeout(done, 50));
-      for (const pid of children(child.pid!)) process.kill(pid, "SIGKILL");
+    programs: () => {
+      const table = parents();
+      return [...table].filter(([, ppid]) => ppid === child.pid).map(([pid]) => pid);
+    },
+    async programsEnded(timeoutMs = 10_000) {
+      const pause = () => new Promise((done) => setTimeout(done, 50));
+      const deadline = Date.now() + timeoutMs;
+      while (descendants(child.pid!).length > 0 && Date.now() < deadline) await pause();
+      for (const pid of descendants(child.pid!)) process.kill(pid, "SIGKILL");
+      const reaped = Date.now() + 5_000;
+      while (descendants(child.pid!).length > 0 && Date.now() < reaped) await pause();
     },
     log: () => log,
     async stop() {
