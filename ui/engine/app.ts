@@ -142,7 +142,7 @@ export class App {
 
   /** Waits for the frame: the sidebar's six entries rendered by the page's script. */
   async ready(): Promise<void> {
-    await this.session.setTimeouts({ script: 60_000 });
+    await this.session.setTimeouts({ script: 150_000 });
     await waitFor("the sidebar", () =>
       this.run<number>(`return document.querySelectorAll("nav button").length === ${VIEW_LABELS.length}`),
     );

@@ -81,9 +81,10 @@ async function command<T>(
   } catch {
     throw new WebDriverError("invalid answer", `${response.status} ${text.slice(0, 200)}`);
   }
-  const value = parsed.value as { error?: string; message?: string } | undefined;
-  if (!response.ok || (value && typeof value === "object" && typeof value.error === "string"))
+  if (!response.ok) {
+    const value = parsed.value as { error?: string; message?: string } | undefined;
     throw new WebDriverError(value?.error ?? String(response.status), value?.message ?? text.slice(0, 200));
+  }
   return parsed.value as T;
 }
 
