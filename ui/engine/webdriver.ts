@@ -2,7 +2,7 @@
 // started on a free loopback port with the environment its program inherits, sessions
 // on it, and the few commands the walks use.
 import { spawn, type ChildProcess } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
 export const DRIVER_BINARY = process.env.QV_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
@@ -48,6 +48,15 @@ function parents(): Map<number, number> {
     }
   }
   return found;
+}
+
+function isZombie(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return true;
+  }
 }
 
 /** The processes below `pid`: its children, theirs (the web engine's helpers), and so on. */
@@ -214,11 +223,17 @@ export async function startDriver(env: NodeJS.ProcessEnv): Promise<Driver> {
     },
     async programsEnded(timeoutMs = 10_000) {
       const pause = () => new Promise((done) => setTimeout(done, 50));
+      // Known by id: the engine's helpers outlive the program briefly, no longer below the driver.
+      const known = new Set(descendants(child.pid!));
+      const running = () => {
+        for (const pid of descendants(child.pid!)) known.add(pid);
+        return [...known].filter((pid) => existsSync(`/proc/${pid}`) && !isZombie(pid));
+      };
       const deadline = Date.now() + timeoutMs;
-      while (descendants(child.pid!).length > 0 && Date.now() < deadline) await pause();
-      for (const pid of descendants(child.pid!)) process.kill(pid, "SIGKILL");
+      while (running().length > 0 && Date.now() < deadline) await pause();
+      for (const pid of running()) process.kill(pid, "SIGKILL");
       const reaped = Date.now() + 5_000;
-      while (descendants(child.pid!).length > 0 && Date.now() < reaped) await pause();
+      while (running().length > 0 && Date.now() < reaped) await pause();
     },
     log: () => log,
     async stop() {
