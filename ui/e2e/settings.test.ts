@@ -129,6 +129,38 @@ describe("settings dialog", () => {
     expect(exported.map((n: { content: string }) => n.content)).toEqual([WELCOME_CONTENT]);
   });
 
+  it("keeps both export buttons at \"Exporting...\" and the test button spinning, all disabled, while their calls run", async () => {
+    const { page } = await openSettings();
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    const calls: string[] = [];
+    await page.route("**/__bridge", async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}") as { cmd?: string };
+      if (cmd === "export_notes" || cmd === "check_ollama") {
+        calls.push(cmd);
+        await held;
+      }
+      await route.continue();
+    });
+    await dialog(page).getByRole("button", { name: "Export JSON" }).click();
+    await dialog(page).getByRole("button", { name: "Test Connection" }).click();
+    const exporting = dialog(page).getByRole("button", { name: "Exporting..." });
+    await eventually(() => exporting.count()).toBe(2);
+    expect([await exporting.nth(0).isDisabled(), await exporting.nth(1).isDisabled()]).toEqual([true, true]);
+    const test = dialog(page).getByRole("button", { name: "Test Connection" });
+    expect(await test.isDisabled()).toBe(true);
+    expect(await test.locator(".animate-spin").count()).toBe(1);
+    expect(calls).toEqual(["export_notes", "check_ollama"]);
+
+    release();
+    await dialog(page).getByText(/^Exported to /).waitFor();
+    // Nothing answers on the default address inside the test's network.
+    await dialog(page).getByText("Not found").waitFor();
+    expect(await dialog(page).getByRole("button", { name: "Export Markdown" }).isEnabled()).toBe(true);
+    expect(await test.isEnabled()).toBe(true);
+    expect(calls).toEqual(["export_notes", "check_ollama"]);
+  });
+
   it("shows the command's error text when an export fails", async () => {
     const { page, host } = await openSettings();
     // A file where the export folder belongs makes every export fail.
