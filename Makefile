@@ -6,14 +6,14 @@ BUILD   := build
 ASAN    := build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui native asan package test-native test-asan test-ui test-browser bench clean
+.PHONY: run test deps ui native asan package test-native test-asan test-ui test-browser test-webdriver bench clean
 
 run: native
 	./$(BUILD)/src/quorvanel
 
 # Every suite must run here: one that misses a piece it needs fails instead of skipping.
 test: native asan
-	QV_REQUIRE_ALL=1 $(MAKE) --no-print-directory test-native test-asan test-ui test-browser
+	QV_REQUIRE_ALL=1 $(MAKE) --no-print-directory test-native test-asan test-ui test-browser test-webdriver
 
 deps:
 	scripts/install-deps
@@ -47,6 +47,10 @@ test-ui:
 
 test-browser:
 	scripts/test-browser $(BUILD)
+
+# The real program in WebKitGTK driven through WebKitWebDriver (ui/engine/*.walk.ts).
+test-webdriver:
+	scripts/test-webdriver $(BUILD)
 
 bench: native
 	cmake --build $(BUILD) --target benchmarks -j $(NPROC)

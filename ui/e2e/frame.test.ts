@@ -1,50 +1,18 @@
 // The application frame in Chromium against the real development host: real SQLite,
 // real settings.json in a temporary data folder.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { describe, expect, it } from "vitest";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page, Response } from "playwright-core";
-import { refuseTrigger, skipWithoutDevhost, startDevhost, type Devhost } from "../tests/devhost";
+import type { Page, Response } from "playwright-core";
+import { refuseTrigger, skipWithoutDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_LINES } from "../tests/welcome";
-import { frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
+import { frameCall } from "./browser";
+import { appSessions, eventually } from "./session";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
 
-let browser: Browser | null = null;
-let host: Devhost | null = null;
-let opened: TestPage | null = null;
-
-beforeAll(async () => {
-  if (!skip) browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await opened?.context.close();
-  await host?.stop();
-  opened = null;
-  host = null;
-});
-
-interface Start extends PageOptions {
-  settings?: Record<string, unknown>;
-  prepare?: (dataDir: string) => void;
-}
-
-async function start(options: Start = {}): Promise<{ host: Devhost; page: Page }> {
-  host = await startDevhost({
-    prepare: (dataDir) => {
-      if (options.settings) writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings: options.settings }));
-      options.prepare?.(dataDir);
-    },
-  });
-  opened = await openPage(browser!, host, options);
-  return { host, page: opened.page };
-}
+const start = appSessions();
 
 /** Resolves with the answer to the page's next read of all notes. */
 function nextNotesRead(page: Page): Promise<Response> {
@@ -63,9 +31,6 @@ function consoleErrors(page: Page): string[] {
   return texts;
 }
 
-// The page works at its own pace on a loaded machine: wait generously for what must come.
-const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
-
 const countNotes = async (host: Devhost) => (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
 const bodyColours = (page: Page) =>
@@ -77,7 +42,6 @@ const bodyColours = (page: Page) =>
 describe.skipIf(skip)("application frame", () => {
   it("stores exactly one welcome note on a first start and none on a reload with notes", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     const [row] = await host.sql<Record<string, string>>("SELECT * FROM notes");
     expect(row).toMatchObject({
@@ -103,7 +67,6 @@ describe.skipIf(skip)("application frame", () => {
 
   it("applies a saved light theme and writes the settings back merged with the defaults", async () => {
     const { host, page } = await start({ settings: { theme: "light" } });
-    await page.goto(host.url);
     await eventually(() => rootHasLight(page)).toBe(true);
     expect(await bodyColours(page)).toEqual(["rgb(247, 247, 247)", "rgb(26, 26, 26)"]);
     expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
@@ -112,8 +75,7 @@ describe.skipIf(skip)("application frame", () => {
   });
 
   it("follows the system colour scheme while the theme is system", async () => {
-    const { host, page } = await start({ settings: { theme: "system" }, colorScheme: "light" });
-    await page.goto(host.url);
+    const { page } = await start({ settings: { theme: "system" }, colorScheme: "light" });
     await eventually(() => rootHasLight(page)).toBe(true);
     await page.emulateMedia({ colorScheme: "dark" });
     await eventually(() => rootHasLight(page)).toBe(false);
@@ -124,7 +86,6 @@ describe.skipIf(skip)("application frame", () => {
 
   it("picks up a row inserted behind its back at the next 15 s re-read", async () => {
     const { host, page } = await start({ clock: true });
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(
       "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
@@ -138,7 +99,6 @@ describe.skipIf(skip)("application frame", () => {
 
   it("reports a refused capture as not saved, and a stored one as captured", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
 
@@ -158,7 +118,6 @@ describe.skipIf(skip)("application frame", () => {
 
   it("keeps the editor open when saving a new note fails, and closes it once stored", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
     await frameCall(page, "dashboard", "onNewNote");
@@ -179,7 +138,11 @@ describe.skipIf(skip)("application frame", () => {
 
   it("adds no welcome note when the first read of the notes fails", async () => {
     // A folder where the database belongs: every read and write fails, each logged.
-    const { host, page } = await start({ clock: true, prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")) });
+    const { host, page } = await start({
+      clock: true,
+      load: false,
+      prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")),
+    });
     const errors = consoleErrors(page);
     const loadFailures = () => errors.filter((text) => text.startsWith("Failed to load notes:")).length;
     await page.goto(host.url);
@@ -191,7 +154,7 @@ describe.skipIf(skip)("application frame", () => {
   });
 
   it("reads the notes beside a row whose lists are damaged, logs that row once, and adds no welcome note", async () => {
-    const { host, page } = await start({ clock: true });
+    const { host, page } = await start({ clock: true, load: false });
     const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
     await host.exec(insert, ["good", "Good", "fine", '["t"]', "2026-01-02T00:00:00.000Z", "2026-01-02T00:00:00.000Z"]);
     await host.exec(insert, ["bad", "Bad", "damaged", "not json", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"]);
@@ -207,8 +170,7 @@ describe.skipIf(skip)("application frame", () => {
   });
 
   it("gives the sidebar's full width to Capture and not to Settings", async () => {
-    const { host, page } = await start();
-    await page.goto(host.url);
+    const { page } = await start();
     const sidebar = page.locator("aside");
     const box = async (name: string) => (await sidebar.getByRole("button", { name, exact: true }).boundingBox())!;
     await sidebar.getByRole("button", { name: "Settings", exact: true }).waitFor();
@@ -220,7 +182,6 @@ describe.skipIf(skip)("application frame", () => {
 
   it("lets a toast that replaces another within its time enter afresh, rising into place", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await frameCall(page, "capture", "onSave", ["one thought", null, null, null]);
     await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");

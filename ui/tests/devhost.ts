@@ -39,6 +39,8 @@ export interface Devhost {
   token: string;
   /** Stands for the per-user application folder. */
   dataDir: string;
+  /** Stands for the user's home folder (exports land in its QuorvanelExports). */
+  home: string;
   /** Calls a command; resolves with its value, rejects with its error text. */
   call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   /** Runs SQL on the application's database through the host's SQL service. */
@@ -128,6 +130,7 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
     origin,
     token,
     dataDir,
+    home,
     call,
     async sql<T>(query: string, values: unknown[] = []) {
       await database();

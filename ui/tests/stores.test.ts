@@ -89,15 +89,15 @@ const focusAndTaskCases: StoreCase[] = [
     },
   },
   {
-    name: "a session started before local midnight counts today at once and for the day before when read",
+    name: "a session of its real length started before local midnight counts today at once and for the day before when read",
     run: async ({ focus, host }) => {
       vi.useFakeTimers({ toFake: ["Date"] });
       vi.setSystemTime(localTime(2026, 12, 14, 0, 10));
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(3000);
       expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
       const [row] = await host.sql<Record<string, unknown>>("SELECT * FROM sessions");
-      expect(row).toMatchObject({ type: "pomodoro", duration: 1500, completed: 1 });
-      expect(new Date(row.started_at as string)).toEqual(localTime(2026, 12, 13, 23, 45));
+      expect(row).toMatchObject({ type: "pomodoro", duration: 3000, completed: 1 });
+      expect(new Date(row.started_at as string)).toEqual(localTime(2026, 12, 13, 23, 20));
       expect(new Date(row.ended_at as string)).toEqual(localTime(2026, 12, 14, 0, 10));
 
       await focus.getState().loadSessions();
@@ -123,7 +123,7 @@ const focusAndTaskCases: StoreCase[] = [
     name: "a failed insert still counts in memory until the next read",
     setup: (host) => host.exec(refuseTrigger("sessions", "INSERT")),
     run: async ({ focus, errors }) => {
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(1500);
       expect(logged(errors)).toEqual(["Failed to save session:"]);
       expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
       expect(focus.getState().sessions).toHaveLength(1);
@@ -145,6 +145,21 @@ const focusAndTaskCases: StoreCase[] = [
       await todos.getState().toggleTodo("t1");
       expect(logged(errors)).toEqual(["Failed to toggle todo:"]);
       expect(todos.getState().todos).toEqual([{ id: "t1", text: "known", done: false, created_at: "2026-01-01T00:00:00.000Z" }]);
+    },
+  },
+  {
+    name: "two toggles of one task started together run in turn and leave it open",
+    setup: (host) =>
+      host.exec("INSERT INTO todos (id, text, done, created_at) VALUES ($1, $2, 0, $3)", ["t1", "twice", "2026-01-01T00:00:00.000Z"]),
+    run: async ({ todos, host }) => {
+      await todos.getState().loadTodos();
+      const first = todos.getState().toggleTodo("t1");
+      const second = todos.getState().toggleTodo("t1");
+      await first;
+      expect(todos.getState().todos[0].done).toBe(true);
+      await second;
+      expect(todos.getState().todos[0].done).toBe(false);
+      expect(await host.sql("SELECT done FROM todos")).toEqual([{ done: 0 }]);
     },
   },
   {
@@ -179,7 +194,7 @@ const focusAndTaskCases: StoreCase[] = [
       vi.mocked(console.error).mockClear();
       expect(await notes.getState().addNote(note("n1"))).toBe(false);
       await todos.getState().addTodo("later");
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(1500);
       expect(logged(errors)).toEqual(["Failed to add note:", "Failed to add todo:"]);
       expect(notes.getState().notes).toEqual([]);
       expect(todos.getState().todos).toEqual([]);
