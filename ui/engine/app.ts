@@ -87,14 +87,18 @@ export function removeFolders(folders: Folders): void {
   rmSync(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
-/** A driver whose programs see `folders` as their user's: it passes its environment on. */
+/**
+ * A driver whose programs see `folders` as their user's: it passes its environment on.
+ * The run's cache folder (the graphics drivers' compiled shaders) is shared by all walks
+ * when the runner gives one: it holds no data of the program's.
+ */
 export function startDriverFor(folders: Folders): Promise<Driver> {
   return startDriver({
     ...process.env,
     HOME: folders.home,
     XDG_DATA_HOME: folders.dataHome,
     XDG_CONFIG_HOME: join(folders.home, ".config"),
-    XDG_CACHE_HOME: join(folders.home, ".cache"),
+    XDG_CACHE_HOME: process.env.XDG_CACHE_HOME ?? join(folders.home, ".cache"),
   });
 }
 

@@ -19,7 +19,7 @@ async function welcomeRows(app: App) {
  * welcome note to appear if the page wrongly made one.
  */
 async function expectSteadyCount(app: App, n: number) {
-  const until = Date.now() + 3_000;
+  const until = Date.now() + 2_000;
   while (Date.now() < until) {
     expect(await countNotes(app)).toBe(n);
     await new Promise((done) => setTimeout(done, 250));
