@@ -2,7 +2,7 @@
 // from settings.json, and the reload key.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_CONTENT } from "../shell/new-notes";
+import { WELCOME_ROW } from "../tests/welcome-row";
 import { startApp, VIEW_LABELS, waitFor, type App } from "./app";
 import { CONTROL_KEY } from "./webdriver";
 
@@ -38,18 +38,7 @@ describe("application frame in the real engine", () => {
     expect(
       await app.run("return [...document.querySelectorAll('aside button')].slice(-2).map((b) => b.textContent.trim())"),
     ).toEqual(["Capture", "Settings"]);
-    expect(await welcomeRows(app)).toEqual([
-      {
-        title: "Welcome to Quorvanel!",
-        content: WELCOME_CONTENT,
-        tags: '["welcome","getting-started"]',
-        entities: '["Quorvanel"]',
-        connections: '["Productivity","Knowledge Management"]',
-        summary: "Welcome note",
-        source: "text",
-        image: "",
-      },
-    ]);
+    expect(await welcomeRows(app)).toEqual([WELCOME_ROW]);
     await expectSteadyCount(app, 1);
     // A second start on the same folders finds the note and adds none.
     await app.restart();
