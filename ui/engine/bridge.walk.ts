@@ -1,7 +1,7 @@
 // The bridge under the driver: calls made by the page through its own bridge, answered
 // by the program, large messages both ways included.
 import { createHash } from "node:crypto";
-import { readFileSync, statSync, writeFileSync } from "node:fs";
+import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { startFakeModel } from "../tests/fake-model";
@@ -93,7 +93,7 @@ describe("bridge in the real engine", () => {
     expect(answer.path.startsWith(join(app.folders.home, "QuorvanelExports", "quorvanel_export_"))).toBe(true);
     expect(answer.size).toBe(statSync(answer.path).size);
     // The file holds the page's notes exactly: written compactly again, the same text.
-    const written = JSON.parse(readFileSync(answer.path, "utf8")) as unknown[];
+    const written = JSON.parse(app.readFile(answer.path)) as unknown[];
     expect(written).toHaveLength(10_000);
     expect(sha256(JSON.stringify(written))).toBe(sent.sha256);
     expect(await app.problems()).toEqual([]);

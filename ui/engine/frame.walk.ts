@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome-row";
 import { startApp, VIEW_LABELS, waitFor, type App } from "./app";
-import { CONTROL_KEY } from "./webdriver";
+import { CONTROL_KEY, ENTER_KEY } from "./webdriver";
 
 const countNotes = async (app: App) => (await app.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0]?.n ?? 0;
 
@@ -49,7 +49,9 @@ describe("application frame in the real engine", () => {
   it("opens each of the six views through the sidebar, and the page stays free of errors", async () => {
     const app = await startApp();
     for (const label of [...VIEW_LABELS.slice(1), VIEW_LABELS[0]]) {
-      await app.openView(label);
+      // Back to the dashboard by its text, as the walks click buttons of the views.
+      if (label === "Dashboard") await app.clickText(label);
+      else await app.openView(label);
       await waitFor(`${label} to be the active entry`, () =>
         app.run<boolean>(
           `return [...document.querySelectorAll("nav button")].find((b) => b.textContent.trim() === arguments[0])
@@ -59,6 +61,13 @@ describe("application frame in the real engine", () => {
       );
       expect(await app.text()).not.toContain("View crashed");
     }
+    // Typing reaches a field as the keyboard does, key by key (a field of the walk's own).
+    // The driver types no character outside the Basic Multilingual Plane and no "\n":
+    // a line break is the Enter key.
+    await app.run("const field = document.createElement('textarea'); field.id = 'walk-field'; document.body.append(field)");
+    await app.type("#walk-field", "typed first");
+    await app.type("#walk-field", `Grüße, ✓${ENTER_KEY}line two`, { clear: true });
+    expect(await app.run("return document.getElementById('walk-field').value")).toBe("Grüße, ✓\nline two");
     expect(await app.problems()).toEqual([]);
   });
 
