@@ -2,7 +2,7 @@
 // from settings.json, and the reload key.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_ROW } from "../tests/welcome-row";
+import { WELCOME_ROW } from "../tests/welcome";
 import { startApp, VIEW_LABELS, waitFor, type App } from "./app";
 import { CONTROL_KEY, ENTER_KEY } from "./webdriver";
 

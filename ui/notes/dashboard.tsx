@@ -1,4 +1,5 @@
-// The dashboard view; it renders nothing until the dashboard itself is built.
+// The dashboard view; until the dashboard itself is built it holds only the task list.
+import { TodoList } from "../focus/todo-list";
 import type { Note } from "../stores/types";
 import type { ViewId } from "../shell/types";
 
@@ -9,5 +10,9 @@ export interface DashboardProps {
 }
 
 export function Dashboard(_props: DashboardProps) {
-  return null;
+  return (
+    <div className="p-6">
+      <TodoList />
+    </div>
+  );
 }
