@@ -11,3 +11,15 @@ export const WELCOME_LINES = [
   "",
   "Your data stays on your machine.",
 ];
+
+/** The welcome note as its row in quorvanel.db holds it (the text columns; the times vary). */
+export const WELCOME_ROW = {
+  title: "Welcome to Quorvanel!",
+  content: WELCOME_LINES.join("\n"),
+  tags: '["welcome","getting-started"]',
+  entities: '["Quorvanel"]',
+  connections: '["Productivity","Knowledge Management"]',
+  summary: "Welcome note",
+  source: "text",
+  image: "",
+};
