@@ -1,6 +1,7 @@
 // Chromium for the browser tests: Debian's binary, launched once per test file with a
 // fresh profile of its own, one isolated context per test, and every request that is
 // not addressed to the development host aborted.
+import { expect } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 
@@ -15,15 +16,23 @@ const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
+/**
+ * Chromium's stand-in microphone (a tone). A page may use it only in a context granted
+ * the "microphone" permission; elsewhere the request is refused, as a user's "Block" is.
+ */
+export const FAKE_MICROPHONE = ["--use-fake-device-for-media-stream"];
+
 /** Launches Chromium; Playwright gives every launch a new temporary user-data folder. */
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
 export interface PageOptions {
   /** Installs a controllable clock before the page loads. */
   clock?: boolean;
   colorScheme?: "light" | "dark";
+  /** Permissions granted to the page, such as "microphone". */
+  permissions?: string[];
 }
 
 export interface TestPage {
@@ -33,7 +42,7 @@ export interface TestPage {
 
 /** A new context whose requests may reach only `host`, with one page. */
 export async function openPage(browser: Browser, host: Devhost, options: PageOptions = {}): Promise<TestPage> {
-  const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark" });
+  const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark", permissions: options.permissions });
   await context.route("**/*", (route) =>
     new URL(route.request().url()).origin === host.origin ? route.continue() : route.abort(),
   );
@@ -44,16 +53,14 @@ export async function openPage(browser: Browser, host: Devhost, options: PageOpt
 /**
  * Calls a callback the application frame hands to one of the views or dialogs that are
  * not built yet, found in the rendered tree by the props it receives. `component` names
- * which: "capture" (onSave alone), "editor" (note, open, onClose, onSave) or "dashboard".
+ * which: "dashboard" (onNewNote, onOpenNote, onNavigate).
  * A prop that is not a function is returned as it is.
  */
-export function frameCall(page: Page, component: "capture" | "editor" | "dashboard", prop: string, args: unknown[] = []) {
+export function frameCall(page: Page, component: "dashboard", prop: string, args: unknown[] = []) {
   return page.evaluate(
     ([component, prop, args]) => {
       type Props = Record<string, unknown>;
       const shapes: Record<string, (p: Props) => boolean> = {
-        capture: (p) => typeof p.onSave === "function" && !("open" in p),
-        editor: (p) => typeof p.onSave === "function" && "open" in p,
         dashboard: (p) => typeof p.onNewNote === "function",
       };
       const root = document.getElementById("root") as unknown as Record<string, unknown>;
@@ -82,3 +89,6 @@ export function frameCall(page: Page, component: "capture" | "editor" | "dashboa
 export async function openView(page: Page, label: "Dashboard" | "Notes" | "Write" | "Search" | "Focus" | "Graph") {
   await page.getByRole("navigation").getByRole("button", { name: label, exact: true }).click();
 }
+
+/** The page works at its own pace on a loaded machine: waits generously for what must come. */
+export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });

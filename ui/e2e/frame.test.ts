@@ -7,7 +7,7 @@ import type { Browser, Page, Response } from "playwright-core";
 import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
-import { frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
+import { eventually, frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
 
 if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
 
@@ -50,9 +50,6 @@ function nextNotesRead(page: Page): Promise<Response> {
     (r) => r.url().endsWith("/__bridge") && (r.request().postData() ?? "").includes("SELECT * FROM notes"),
   );
 }
-
-// The page works at its own pace on a loaded machine: wait generously for what must come.
-const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
 
 const countNotes = async (host: Devhost) => (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
@@ -130,14 +127,18 @@ describe.skipIf(!haveDevhost)("application frame", () => {
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
 
-    await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
+    await page.getByRole("button", { name: "Capture", exact: true }).click();
+    const capture = page.getByRole("dialog", { name: "Quick Capture" });
+    await capture.getByPlaceholder("What's on your mind?").fill("a thought");
+    await capture.getByRole("button", { name: "Save" }).click();
     const failure = page.getByRole("status");
     await eventually(() => failure.textContent()).toBe("Could not save the note");
     expect(await failure.evaluate((e) => getComputedStyle(e).color)).toBe("rgb(173, 31, 31)");
     expect(await countNotes(host)).toBe(1);
 
+    // The refused capture is shown again, so saving it once more needs no retyping.
     await host.exec("DROP TRIGGER refuse_notes_insert");
-    await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
+    await capture.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");
     expect(await host.sql("SELECT title, source FROM notes WHERE content = 'a thought'")).toEqual([
       { title: "a thought", source: "text" },
@@ -150,18 +151,19 @@ describe.skipIf(!haveDevhost)("application frame", () => {
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
     await frameCall(page, "dashboard", "onNewNote");
-    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    const editor = page.getByRole("dialog", { name: "New Note" });
+    await eventually(() => editor.isVisible()).toBe(true);
 
-    const at = new Date().toISOString();
-    const draft = { id: "draft", title: "Draft", content: "my text", tags: [], entities: [], connections: [], summary: "", source: "text", created_at: at, updated_at: at };
-    await frameCall(page, "editor", "onSave", [draft]);
+    await editor.getByPlaceholder("Note title...").fill("Draft");
+    await editor.getByPlaceholder("Start writing your thoughts...").fill("my text");
+    await editor.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Could not save the note");
-    expect(await frameCall(page, "editor", "open")).toBe(true);
+    expect(await editor.isVisible()).toBe(true);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
-    await frameCall(page, "editor", "onSave", [draft]);
+    await editor.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Note created!");
-    expect(await frameCall(page, "editor", "open")).toBe(false);
+    await eventually(() => editor.isVisible()).toBe(false);
     expect(await countNotes(host)).toBe(2);
   });
 });

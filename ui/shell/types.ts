@@ -10,10 +10,13 @@ export interface AiResponse {
   connections: string[];
 }
 
-/** The quick-capture dialog's save: content, analysis, image path, title field. */
+/**
+ * The quick-capture dialog's save: content, analysis, image path, title field. Resolves
+ * with whether the note was stored.
+ */
 export type CaptureSave = (
   content: string,
   analysis?: Partial<AiResponse> | null,
   imagePath?: string | null,
   title?: string | null,
-) => void | Promise<void>;
+) => Promise<boolean>;
