@@ -4,6 +4,7 @@
 import { expect } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
+import { callFrameProp, type FrameComponent } from "../tests/frame-props";
 
 const CHROMIUM_ARGS = [
   "--headless",
@@ -50,39 +51,9 @@ export async function openPage(browser: Browser, host: Devhost, options: PageOpt
   return { context, page: await context.newPage() };
 }
 
-/**
- * Calls a callback the application frame hands to one of the views or dialogs that are
- * not built yet, found in the rendered tree by the props it receives. `component` names
- * which: "dashboard" (onNewNote, onOpenNote, onNavigate).
- * A prop that is not a function is returned as it is.
- */
-export function frameCall(page: Page, component: "dashboard", prop: string, args: unknown[] = []) {
-  return page.evaluate(
-    ([component, prop, args]) => {
-      type Props = Record<string, unknown>;
-      const shapes: Record<string, (p: Props) => boolean> = {
-        dashboard: (p) => typeof p.onNewNote === "function",
-      };
-      const root = document.getElementById("root") as unknown as Record<string, unknown>;
-      const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;
-      type Fiber = { memoizedProps: unknown; child: Fiber | null; sibling: Fiber | null; stateNode: unknown };
-      // The container keeps the first root fiber; the root node knows the current tree.
-      const current = ((root[key] as Fiber).stateNode as { current: Fiber }).current;
-      const stack: (Fiber | null)[] = [current];
-      while (stack.length) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const props = fiber.memoizedProps as Props | null;
-        if (props && typeof props === "object" && shapes[component](props)) {
-          const value = props[prop];
-          return typeof value === "function" ? (value as (...a: unknown[]) => unknown)(...args) : value;
-        }
-        stack.push(fiber.sibling, fiber.child);
-      }
-      throw new Error(`no ${component} in the rendered tree`);
-    },
-    [component, prop, args] as const,
-  );
+/** Calls a callback the application frame hands to a view that is not built yet. */
+export function frameCall(page: Page, component: FrameComponent, prop: string, args: unknown[] = []) {
+  return page.evaluate(callFrameProp, [component, prop, args] as const);
 }
 
 /** Opens one of the six views the way a user does: its entry in the sidebar. */

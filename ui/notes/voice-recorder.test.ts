@@ -5,9 +5,11 @@ import { startRecording } from "./voice-recorder";
 
 let stopped: number;
 let refuse: "" | "constructor" | "start";
+let recordsWebm: boolean;
 
 class StandInRecorder {
   static last: StandInRecorder;
+  static isTypeSupported = (type: string) => recordsWebm && type === "audio/webm";
   state: RecordingState = "inactive";
   ondataavailable: ((event: { data: Blob }) => void) | null = null;
   onstop: (() => void) | null = null;
@@ -29,6 +31,7 @@ class StandInRecorder {
 beforeEach(() => {
   stopped = 0;
   refuse = "";
+  recordsWebm = true;
   const stream = { getTracks: () => [{ stop: () => stopped++ }, { stop: () => stopped++ }] };
   vi.stubGlobal("MediaRecorder", StandInRecorder);
   vi.stubGlobal("navigator", { mediaDevices: { getUserMedia: vi.fn(async () => stream) } });
@@ -47,6 +50,12 @@ it("asks for audio only, records audio/webm and reports the size once stopped", 
   expect(stopped).toBe(2);
   recording.stop();
   expect(sizes).toEqual([512]);
+});
+
+it("records the engine's own type where it records no WebM", async () => {
+  recordsWebm = false;
+  await startRecording(() => {});
+  expect(StandInRecorder.last.options).toEqual({});
 });
 
 it.each(["constructor", "start"] as const)("a recorder refused in its %s releases the microphone", async (where) => {

@@ -11,6 +11,15 @@ export interface Recording {
   discard(): void;
 }
 
+/**
+ * WebM where the engine records it. WebKit records no WebM, and refusing the recording
+ * there would report a working microphone as denied; since only the size is kept, the
+ * engine's own type stands in.
+ */
+function recorderOptions(): MediaRecorderOptions {
+  return MediaRecorder.isTypeSupported(RECORDING_TYPE) ? { mimeType: RECORDING_TYPE } : {};
+}
+
 function release(stream: MediaStream): void {
   for (const track of stream.getTracks()) track.stop();
 }
@@ -25,7 +34,7 @@ export async function startRecording(onStopped: (bytes: number) => void): Promis
   const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
   let recorder: MediaRecorder;
   try {
-    recorder = new MediaRecorder(stream, { mimeType: RECORDING_TYPE });
+    recorder = new MediaRecorder(stream, recorderOptions());
     const chunks: Blob[] = [];
     recorder.ondataavailable = (event) => {
       if (event.data.size > 0) chunks.push(event.data);
