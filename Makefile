@@ -6,7 +6,7 @@ BUILD   := build
 ASAN    := build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui native asan test-native test-asan test-ui test-browser test-webdriver bench clean
+.PHONY: run test deps ui native asan package test-native test-asan test-ui test-browser test-webdriver bench clean
 
 run: native
 	./$(BUILD)/src/quorvanel
@@ -30,6 +30,10 @@ asan: ui
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DQV_SANITIZE=ON -DQV_DESKTOP=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(NPROC)
+
+# The Debian package of the desktop program, in $(BUILD)/package/.
+package: native
+	cmake --build $(BUILD) --target package
 
 test-native:
 	ctest --test-dir $(BUILD) -j $(NPROC) --output-on-failure
