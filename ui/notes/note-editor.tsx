@@ -2,15 +2,15 @@
 // adds its tags and replaces the summary, and deletion. The frame opens it and stores
 // what it hands back.
 import { useEffect, useState } from "react";
-import { AnimatePresence, motion } from "framer-motion";
-import { Brain, CircleAlert, Save, Sparkles, Tag, Trash2, X } from "lucide-react";
+import { Brain, Save, Tag, Trash2, X } from "lucide-react";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Input } from "../kit/input";
-import { cn, formatDate } from "../kit/utils";
+import { formatDate } from "../kit/utils";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
 import { isBlank } from "./analysis";
+import { AnalyzeButton, DialogHeader, ErrorLine, Modal } from "./dialog-parts";
 import { editedNote } from "./edited-note";
 import { addTag, mergeTags, removeTag } from "./tags";
 import { useAnalysis } from "./use-analysis";
@@ -32,7 +32,7 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
   const [summary, setSummary] = useState("");
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState("");
-  const { analysing, analyse, drop } = useAnalysis();
+  const { analysing, analyse, drop } = useAnalysis(setError);
 
   // The fields follow the note at every opening and at every change of note; an analysis
   // of what the editor showed before is dropped.
@@ -57,18 +57,11 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
     }
   };
 
-  const runAnalysis = () => {
-    if (isBlank(content)) return;
-    setError("");
-    void analyse(
-      content,
-      (result) => {
-        if (result.summary) setSummary(result.summary);
-        if (result.tags?.length) setTags((held) => mergeTags(held, result.tags));
-      },
-      setError,
-    );
-  };
+  const runAnalysis = () =>
+    void analyse(content, (result) => {
+      if (result.summary) setSummary(result.summary);
+      if (result.tags?.length) setTags((held) => mergeTags(held, result.tags));
+    });
 
   const submitTag = () => {
     setTags((held) => addTag(held, tagInput));
@@ -84,130 +77,101 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
   const blank = isBlank(content);
 
   return (
-    <AnimatePresence>
-      {open && (
-        <motion.div
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 backdrop-blur-sm"
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
-          onClick={onClose}
-        >
-          <motion.div
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="note-editor-heading"
-            className="glass-strong mx-4 flex max-h-[85vh] w-full max-w-2xl flex-col rounded-2xl"
-            initial={{ opacity: 0, scale: 0.95, y: 10 }}
-            animate={{ opacity: 1, scale: 1, y: 0 }}
-            exit={{ opacity: 0, scale: 0.95, y: 10 }}
-            onClick={(event) => event.stopPropagation()}
-          >
-            <div className="flex items-center justify-between border-b border-border/50 px-5 py-4">
-              <div className="flex items-center gap-2">
-                <Brain className="h-5 w-5" />
-                <h2 id="note-editor-heading" className="text-lg font-semibold">
-                  {note ? "Edit Note" : "New Note"}
-                </h2>
-              </div>
-              <div className="flex items-center gap-1">
-                {note && (
-                  <Button variant="ghost" size="icon" aria-label="Delete" onClick={() => void remove()}>
-                    <Trash2 className="h-4 w-4 text-destructive" />
-                  </Button>
-                )}
-                <Button variant="ghost" size="icon" aria-label="Close" onClick={onClose}>
-                  <X className="h-4 w-4" />
-                </Button>
-              </div>
-            </div>
+    <Modal
+      open={open}
+      onBackdropClick={onClose}
+      labelledBy="note-editor-heading"
+      backdropMotion={{ initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } }}
+      panelMotion={{
+        initial: { opacity: 0, scale: 0.95, y: 10 },
+        animate: { opacity: 1, scale: 1, y: 0 },
+        exit: { opacity: 0, scale: 0.95, y: 10 },
+      }}
+      panelClassName="flex max-h-[85vh] max-w-2xl flex-col"
+    >
+      <DialogHeader icon={Brain} id="note-editor-heading" title={note ? "Edit Note" : "New Note"}>
+        {note && (
+          <Button variant="ghost" size="icon" aria-label="Delete" onClick={() => void remove()}>
+            <Trash2 className="h-4 w-4 text-destructive" />
+          </Button>
+        )}
+        <Button variant="ghost" size="icon" aria-label="Close" onClick={onClose}>
+          <X className="h-4 w-4" />
+        </Button>
+      </DialogHeader>
 
-            <div className="flex-1 space-y-4 overflow-y-auto p-5">
-              <Input
-                className="h-12 text-lg font-semibold"
-                placeholder="Note title..."
-                value={title}
-                onChange={(e) => setTitle(e.target.value)}
-              />
-              <textarea
-                className="glass-input min-h-[200px] w-full resize-none rounded-lg p-3 text-sm outline-none"
-                placeholder="Start writing your thoughts..."
-                value={content}
-                onChange={(e) => setContent(e.target.value)}
-              />
+      <div className="flex-1 space-y-4 overflow-y-auto p-5">
+        <Input
+          className="h-12 text-lg font-semibold"
+          placeholder="Note title..."
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
+        <textarea
+          className="glass-input min-h-[200px] w-full resize-none rounded-lg p-3 text-sm outline-none"
+          placeholder="Start writing your thoughts..."
+          value={content}
+          onChange={(e) => setContent(e.target.value)}
+        />
 
-              {summary && (
-                <div className="rounded-lg border border-primary/20 bg-primary/5 p-3">
-                  <p className="mb-1 text-xs font-medium text-muted-foreground">AI Summary</p>
-                  <p className="text-sm">{summary}</p>
-                </div>
-              )}
+        {summary && (
+          <div className="rounded-lg border border-primary/20 bg-primary/5 p-3">
+            <p className="mb-1 text-xs font-medium text-muted-foreground">AI Summary</p>
+            <p className="text-sm">{summary}</p>
+          </div>
+        )}
 
-              {error && (
-                <div
-                  role="alert"
-                  className="flex items-center gap-2 rounded-lg border border-destructive/20 bg-destructive/10 px-3 py-2 text-sm text-destructive"
+        <ErrorLine text={error} />
+
+        <div className="space-y-2">
+          <div className="flex items-center gap-2 text-sm font-medium">
+            <Tag className="h-4 w-4" />
+            Tags
+          </div>
+          {tags.length > 0 && (
+            <div role="list" aria-label="Tags" className="flex flex-wrap gap-1.5">
+              {tags.map((tag, i) => (
+                <Badge
+                  key={`${i}-${tag}`}
+                  role="listitem"
+                  variant="secondary"
+                  className="cursor-pointer"
+                  onClick={() => setTags((held) => removeTag(held, tag))}
                 >
-                  <CircleAlert className="h-4 w-4 shrink-0" />
-                  <span>{error}</span>
-                </div>
-              )}
-
-              <div className="space-y-2">
-                <div className="flex items-center gap-2 text-sm font-medium">
-                  <Tag className="h-4 w-4" />
-                  Tags
-                </div>
-                {tags.length > 0 && (
-                  <div role="list" aria-label="Tags" className="flex flex-wrap gap-1.5">
-                    {tags.map((tag, i) => (
-                      <Badge
-                        key={`${i}-${tag}`}
-                        role="listitem"
-                        variant="secondary"
-                        className="cursor-pointer"
-                        onClick={() => setTags((held) => removeTag(held, tag))}
-                      >
-                        {`${tag} ×`}
-                      </Badge>
-                    ))}
-                  </div>
-                )}
-                <div className="flex gap-2">
-                  <Input
-                    className="h-8 text-xs"
-                    placeholder="Add tag..."
-                    value={tagInput}
-                    onChange={(e) => setTagInput(e.target.value)}
-                    onKeyDown={(e) => {
-                      if (e.key !== "Enter") return;
-                      e.preventDefault();
-                      submitTag();
-                    }}
-                  />
-                  <Button variant="outline" size="sm" className="h-8" onClick={submitTag}>
-                    Add
-                  </Button>
-                </div>
-              </div>
+                  {`${tag} ×`}
+                </Badge>
+              ))}
             </div>
+          )}
+          <div className="flex gap-2">
+            <Input
+              className="h-8 text-xs"
+              placeholder="Add tag..."
+              value={tagInput}
+              onChange={(e) => setTagInput(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key !== "Enter") return;
+                e.preventDefault();
+                submitTag();
+              }}
+            />
+            <Button variant="outline" size="sm" className="h-8" onClick={submitTag}>
+              Add
+            </Button>
+          </div>
+        </div>
+      </div>
 
-            <div className="flex items-center justify-between border-t border-border/50 px-5 py-3">
-              <Button variant="ghost" size="sm" className="gap-2" disabled={analysing || blank} onClick={runAnalysis}>
-                <Sparkles className={cn("h-4 w-4", analysing && "animate-spin")} />
-                {analysing ? "Analyzing..." : "AI Analyze"}
-              </Button>
-              <div className="flex items-center gap-3">
-                {note && <span className="text-xs text-muted-foreground">Updated {formatDate(note.updated_at)}</span>}
-                <Button variant="gradient" size="sm" className="gap-2" disabled={saving || blank} onClick={() => void save()}>
-                  <Save className="h-4 w-4" />
-                  {saving ? "Saving..." : "Save"}
-                </Button>
-              </div>
-            </div>
-          </motion.div>
-        </motion.div>
-      )}
-    </AnimatePresence>
+      <div className="flex items-center justify-between border-t border-border/50 px-5 py-3">
+        <AnalyzeButton analysing={analysing} blank={blank} onClick={runAnalysis} />
+        <div className="flex items-center gap-3">
+          {note && <span className="text-xs text-muted-foreground">Updated {formatDate(note.updated_at)}</span>}
+          <Button variant="gradient" size="sm" className="gap-2" disabled={saving || blank} onClick={() => void save()}>
+            <Save className="h-4 w-4" />
+            {saving ? "Saving..." : "Save"}
+          </Button>
+        </div>
+      </div>
+    </Modal>
   );
 }

@@ -2,16 +2,15 @@
 // recording (only its size is kept) or as an image file — analysed on request and handed
 // to the frame as a new note. Mounted once; every way of closing it starts it afresh.
 import { useEffect, useRef, useState } from "react";
-import { AnimatePresence, motion } from "framer-motion";
-import { Camera, CircleAlert, LoaderCircle, Mic, Send, Sparkles, Square, Type, X } from "lucide-react";
+import { Camera, LoaderCircle, Mic, Send, Sparkles, Square, Type, X } from "lucide-react";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Input } from "../kit/input";
-import { cn } from "../kit/utils";
 import type { OpenDialogOptions } from "../platform/dialog";
 import type { CaptureSave } from "../shell/types";
 import { useAppStore, type CaptureDraft } from "../stores/app";
 import { isBlank } from "./analysis";
+import { AnalyzeButton, DialogHeader, ErrorLine, Modal } from "./dialog-parts";
 import { captureAnalysis, imageContent, imageTitle, voiceRecordingContent, voiceRecordingTitle } from "./capture";
 import { useAnalysis } from "./use-analysis";
 import { startRecording, type Recording } from "./voice-recorder";
@@ -43,7 +42,7 @@ export function QuickCapture({ onSave }: QuickCaptureProps) {
   const [mode, setMode] = useState<Mode>("text");
   const [recording, setRecording] = useState(false);
   const [imagePath, setImagePath] = useState("");
-  const { analysing, analyse, drop } = useAnalysis();
+  const { analysing, analyse, drop } = useAnalysis(setError);
 
   const recorder = useRef<Recording | null>(null);
   const startingRecorder = useRef(false);
@@ -93,18 +92,11 @@ export function QuickCapture({ onSave }: QuickCaptureProps) {
     if (!(await stored)) useAppStore.getState().restoreCapture(held);
   };
 
-  const runAnalysis = () => {
-    if (isBlank(content)) return;
-    setError("");
-    void analyse(
-      content,
-      (result) => {
-        if (result.summary) setSummary(result.summary);
-        if (result.tags?.length) setTags(result.tags);
-      },
-      setError,
-    );
-  };
+  const runAnalysis = () =>
+    void analyse(content, (result) => {
+      if (result.summary) setSummary(result.summary);
+      if (result.tags?.length) setTags(result.tags);
+    });
 
   const startVoice = async () => {
     if (recorder.current || startingRecorder.current) return;
@@ -150,127 +142,96 @@ export function QuickCapture({ onSave }: QuickCaptureProps) {
   const blank = isBlank(content);
 
   return (
-    <AnimatePresence>
-      {open && (
-        <motion.div
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 backdrop-blur-sm"
-          initial={{ opacity: 0, scale: 0.95 }}
-          animate={{ opacity: 1, scale: 1 }}
-          exit={{ opacity: 0, scale: 0.95 }}
-          onClick={close}
-        >
-          <motion.div
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="quick-capture-heading"
-            className="glass-strong mx-4 w-full max-w-lg rounded-2xl"
-            initial={{ y: 20 }}
-            animate={{ y: 0 }}
-            exit={{ y: 20 }}
-            onClick={(event) => event.stopPropagation()}
-          >
-            <div className="flex items-center justify-between border-b border-border/50 px-5 py-4">
-              <div className="flex items-center gap-2">
-                <Sparkles className="h-5 w-5" />
-                <h2 id="quick-capture-heading" className="text-lg font-semibold">
-                  Quick Capture
-                </h2>
+    <Modal
+      open={open}
+      onBackdropClick={close}
+      labelledBy="quick-capture-heading"
+      backdropMotion={{ initial: { opacity: 0, scale: 0.95 }, animate: { opacity: 1, scale: 1 }, exit: { opacity: 0, scale: 0.95 } }}
+      panelMotion={{ initial: { y: 20 }, animate: { y: 0 }, exit: { y: 20 } }}
+      panelClassName="max-w-lg"
+    >
+      <DialogHeader icon={Sparkles} id="quick-capture-heading" title="Quick Capture">
+        <Button variant="ghost" size="icon" aria-label="Close" onClick={close}>
+          <X className="h-4 w-4" />
+        </Button>
+      </DialogHeader>
+
+      <div className="space-y-3 p-5">
+        <Input placeholder="Title (optional)" value={title} onChange={(e) => setTitle(e.target.value)} />
+
+        <div className="flex gap-2">
+          <Button variant={mode === "text" ? "secondary" : "ghost"} size="sm" className="gap-2" onClick={() => setMode("text")}>
+            <Type className="h-4 w-4" />
+            Text
+          </Button>
+          <Button variant={mode === "voice" ? "secondary" : "ghost"} size="sm" className="gap-2" onClick={() => setMode("voice")}>
+            <Mic className="h-4 w-4" />
+            Voice
+          </Button>
+          <Button variant="ghost" size="sm" className="gap-2" onClick={() => void pickImage()}>
+            <Camera className="h-4 w-4" />
+            Screenshot
+          </Button>
+        </div>
+
+        <div className="glass-input h-32 rounded-lg">
+          {mode === "text" ? (
+            <textarea
+              autoFocus
+              className="h-full w-full resize-none bg-transparent p-3 text-sm outline-none"
+              placeholder="What's on your mind?"
+              value={content}
+              onChange={(e) => setContent(e.target.value)}
+            />
+          ) : recording ? (
+            <div className="flex h-full flex-col items-center justify-center gap-3">
+              <div className="flex items-center gap-3">
+                <button type="button" aria-label="Stop recording" onClick={() => recorder.current?.stop()}>
+                  <Square className="h-8 w-8 animate-pulse text-destructive" />
+                </button>
+                <LoaderCircle className="h-5 w-5 animate-spin text-muted-foreground" />
               </div>
-              <Button variant="ghost" size="icon" aria-label="Close" onClick={close}>
-                <X className="h-4 w-4" />
-              </Button>
+              <p className="text-sm text-muted-foreground">Recording... click ■ to stop</p>
             </div>
+          ) : (
+            <button
+              type="button"
+              className="group flex h-full w-full flex-col items-center justify-center gap-3"
+              onClick={() => void startVoice()}
+            >
+              <Mic className="h-8 w-8 transition-transform group-hover:scale-110" />
+              <span className="text-sm text-muted-foreground">Click to start recording</span>
+            </button>
+          )}
+        </div>
 
-            <div className="space-y-3 p-5">
-              <Input placeholder="Title (optional)" value={title} onChange={(e) => setTitle(e.target.value)} />
+        <ErrorLine text={error} />
 
-              <div className="flex gap-2">
-                <Button variant={mode === "text" ? "secondary" : "ghost"} size="sm" className="gap-2" onClick={() => setMode("text")}>
-                  <Type className="h-4 w-4" />
-                  Text
-                </Button>
-                <Button variant={mode === "voice" ? "secondary" : "ghost"} size="sm" className="gap-2" onClick={() => setMode("voice")}>
-                  <Mic className="h-4 w-4" />
-                  Voice
-                </Button>
-                <Button variant="ghost" size="sm" className="gap-2" onClick={() => void pickImage()}>
-                  <Camera className="h-4 w-4" />
-                  Screenshot
-                </Button>
-              </div>
+        {tags.length > 0 && (
+          <div role="list" aria-label="Tags" className="flex flex-wrap gap-1.5">
+            {tags.map((tag, i) => (
+              <Badge key={`${i}-${tag}`} role="listitem" variant="accent">
+                {tag}
+              </Badge>
+            ))}
+          </div>
+        )}
 
-              <div className="glass-input h-32 rounded-lg">
-                {mode === "text" ? (
-                  <textarea
-                    autoFocus
-                    className="h-full w-full resize-none bg-transparent p-3 text-sm outline-none"
-                    placeholder="What's on your mind?"
-                    value={content}
-                    onChange={(e) => setContent(e.target.value)}
-                  />
-                ) : recording ? (
-                  <div className="flex h-full flex-col items-center justify-center gap-3">
-                    <div className="flex items-center gap-3">
-                      <button type="button" aria-label="Stop recording" onClick={() => recorder.current?.stop()}>
-                        <Square className="h-8 w-8 animate-pulse text-destructive" />
-                      </button>
-                      <LoaderCircle className="h-5 w-5 animate-spin text-muted-foreground" />
-                    </div>
-                    <p className="text-sm text-muted-foreground">Recording... click ■ to stop</p>
-                  </div>
-                ) : (
-                  <button
-                    type="button"
-                    className="group flex h-full w-full flex-col items-center justify-center gap-3"
-                    onClick={() => void startVoice()}
-                  >
-                    <Mic className="h-8 w-8 transition-transform group-hover:scale-110" />
-                    <span className="text-sm text-muted-foreground">Click to start recording</span>
-                  </button>
-                )}
-              </div>
+        {summary && <p className="text-xs italic text-primary/70">{summary}</p>}
+      </div>
 
-              {error && (
-                <div
-                  role="alert"
-                  className="flex items-center gap-2 rounded-lg border border-destructive/20 bg-destructive/10 px-3 py-2 text-sm text-destructive"
-                >
-                  <CircleAlert className="h-4 w-4 shrink-0" />
-                  <span>{error}</span>
-                </div>
-              )}
-
-              {tags.length > 0 && (
-                <div role="list" aria-label="Tags" className="flex flex-wrap gap-1.5">
-                  {tags.map((tag, i) => (
-                    <Badge key={`${i}-${tag}`} role="listitem" variant="accent">
-                      {tag}
-                    </Badge>
-                  ))}
-                </div>
-              )}
-
-              {summary && <p className="text-xs italic text-primary/70">{summary}</p>}
-            </div>
-
-            <div className="flex items-center justify-between border-t border-border/50 px-5 py-3">
-              <Button variant="ghost" size="sm" className="gap-2" disabled={analysing || blank} onClick={runAnalysis}>
-                <Sparkles className={cn("h-4 w-4", analysing && "animate-spin")} />
-                {analysing ? "Analyzing..." : "AI Analyze"}
-              </Button>
-              <div className="flex gap-2">
-                <Button variant="ghost" size="sm" onClick={close}>
-                  Cancel
-                </Button>
-                <Button variant="gradient" size="sm" className="gap-2" disabled={blank} onClick={() => void save()}>
-                  <Send className="h-4 w-4" />
-                  Save
-                </Button>
-              </div>
-            </div>
-          </motion.div>
-        </motion.div>
-      )}
-    </AnimatePresence>
+      <div className="flex items-center justify-between border-t border-border/50 px-5 py-3">
+        <AnalyzeButton analysing={analysing} blank={blank} onClick={runAnalysis} />
+        <div className="flex gap-2">
+          <Button variant="ghost" size="sm" onClick={close}>
+            Cancel
+          </Button>
+          <Button variant="gradient" size="sm" className="gap-2" disabled={blank} onClick={() => void save()}>
+            <Send className="h-4 w-4" />
+            Save
+          </Button>
+        </div>
+      </div>
+    </Modal>
   );
 }

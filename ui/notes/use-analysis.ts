@@ -3,32 +3,41 @@
 // note) is thrown away instead of filling whatever the dialog holds by then.
 import { useCallback, useRef, useState } from "react";
 import type { AiResponse } from "../shell/types";
-import { analysisErrorText, requestAnalysis } from "./analysis";
+import { analysisErrorText, isBlank, requestAnalysis } from "./analysis";
 
 export interface Analysis {
   analysing: boolean;
-  /** Runs the analysis of `text`; `apply` gets the result, `fail` the error line's text. */
-  analyse: (text: string, apply: (result: AiResponse) => void, fail: (error: string) => void) => Promise<void>;
+  /**
+   * Analyses `text` unless it is blank: clears the error line, then hands the result to
+   * `apply` or the failure's text to the error line.
+   */
+  analyse: (text: string, apply: (result: AiResponse) => void) => Promise<void>;
   /** Forgets the analysis under way: its result is dropped and a new one may start. */
   drop: () => void;
 }
 
-export function useAnalysis(): Analysis {
+/** `setError` sets the dialog's error line. */
+export function useAnalysis(setError: (error: string) => void): Analysis {
   const [analysing, setAnalysing] = useState(false);
   const current = useRef(0);
 
-  const analyse = useCallback<Analysis["analyse"]>(async (text, apply, fail) => {
-    const mine = ++current.current;
-    setAnalysing(true);
-    try {
-      const result = await requestAnalysis(text);
-      if (current.current === mine) apply(result);
-    } catch (reason) {
-      if (current.current === mine) fail(analysisErrorText(reason));
-    } finally {
-      if (current.current === mine) setAnalysing(false);
-    }
-  }, []);
+  const analyse = useCallback<Analysis["analyse"]>(
+    async (text, apply) => {
+      if (isBlank(text)) return;
+      const mine = ++current.current;
+      setAnalysing(true);
+      setError("");
+      try {
+        const result = await requestAnalysis(text);
+        if (current.current === mine) apply(result);
+      } catch (reason) {
+        if (current.current === mine) setError(analysisErrorText(reason));
+      } finally {
+        if (current.current === mine) setAnalysing(false);
+      }
+    },
+    [setError],
+  );
 
   const drop = useCallback(() => {
     current.current++;
