@@ -16,6 +16,22 @@ export const DEVHOST_BINARY =
 
 export const haveDevhost = existsSync(DEVHOST_BINARY);
 
+/** In CI and under `make test` every suite runs: a missing piece fails the run. */
+export const mustRunAll = process.env.CI === "true" || process.env.QV_REQUIRE_ALL === "1";
+
+/**
+ * Whether the suites of a file that need the development host are to be skipped: only
+ * when it is missing outside CI and `make test`, with a warning. Where every suite must
+ * run, a missing host throws, which fails the file.
+ */
+export function skipWithoutDevhost(suites: string): boolean {
+  if (haveDevhost) return false;
+  const why = `${suites}: no development host at ${DEVHOST_BINARY} (it is built with the native program)`;
+  if (mustRunAll) throw new Error(why);
+  console.warn(`${why}; skipped`);
+  return true;
+}
+
 export interface Devhost {
   /** The page address, token included. */
   url: string;

@@ -2,8 +2,8 @@
 // view is found in React's rendered tree by the props it receives. A page function that
 // refers to nothing outside itself, so either browser driver can send its source.
 
-/** Which view: "dashboard" (onNewNote, onOpenNote, onNavigate). */
-export type FrameComponent = "dashboard";
+/** Which view: "dashboard" (onNewNote, onOpenNote, onNavigate) or "capture" (onSave). */
+export type FrameComponent = "dashboard" | "capture";
 
 /**
  * In the page: calls `prop` of `component` with `args` and gives back its result; a prop
@@ -13,6 +13,7 @@ export const callFrameProp = ([component, prop, args]: readonly [FrameComponent,
   type Props = Record<string, unknown>;
   const shapes: Record<string, (p: Props) => boolean> = {
     dashboard: (p) => typeof p.onNewNote === "function",
+    capture: (p) => typeof p.onSave === "function" && !("open" in p),
   };
   const root = document.getElementById("root") as unknown as Record<string, unknown>;
   const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "./devhost";
+import { refuseTrigger, skipWithoutDevhost, startDevhost, type Devhost } from "./devhost";
 import type { Note } from "../stores/types";
 
 type Stores = {
@@ -27,7 +27,7 @@ interface StoreCase {
   run: (ctx: Ctx) => Promise<void>;
 }
 
-if (!haveDevhost) console.warn(`store tests against the real database skipped: no development host at ${DEVHOST_BINARY}`);
+const skip = skipWithoutDevhost("store tests against the real database");
 
 let host: Devhost | null = null;
 
@@ -171,7 +171,7 @@ const focusAndTaskCases: StoreCase[] = [
       await todos.getState().loadTodos();
       await focus.getState().loadSessions();
       expect(logged(errors)).toEqual(["Failed to load notes:", "Failed to load todos:", "Failed to load sessions:"]);
-      expect(notes.getState().loaded).toBe(true);
+      expect(notes.getState()).toMatchObject({ loaded: true, loadFailed: true });
       expect(todos.getState().loaded).toBe(false);
 
       rmSync(join(host.dataDir, "quorvanel.db"), { recursive: true });
@@ -245,24 +245,36 @@ const noteCases: StoreCase[] = [
     },
   },
   {
-    name: "a row whose tags are not JSON fails the whole read but marks it finished",
+    name: "rows whose lists are not JSON lists read with empty lists, each logged once, hiding no other note",
     setup: async (host) => {
-      const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
-      await host.exec(insert, ["good", "g", "g", "[]", "2026-01-02T00:00:00.000Z", "2026-01-02T00:00:00.000Z"]);
-      await host.exec(insert, ["bad", "b", "b", "not json", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"]);
+      const insert =
+        "INSERT INTO notes (id, title, content, tags, entities, connections, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
+      const at = (day: number) => `2026-01-0${day}T00:00:00.000Z`;
+      await host.exec(insert, ["good", "g", "g", '["t"]', "[]", "[]", at(3), at(3)]);
+      await host.exec(insert, ["bad", "b", "b", "not json", '{"a":1}', '["K"]', at(2), at(2)]);
+      await host.exec(insert, ["cut", "c", "c", "[]", "[]", '["K"', at(1), at(1)]);
     },
     run: async ({ notes, errors }) => {
       await notes.getState().loadNotes();
-      expect(logged(errors)).toEqual(["Failed to load notes:"]);
-      expect(notes.getState()).toMatchObject({ notes: [], loaded: true, loading: false });
+      await notes.getState().loadNotes();
+      expect(errors()).toEqual([
+        ["Note lists that are not JSON lists, read as empty:", "bad (tags, entities)"],
+        ["Note lists that are not JSON lists, read as empty:", "cut (connections)"],
+      ]);
+      expect(notes.getState()).toMatchObject({ loaded: true, loading: false, loadFailed: false });
+      expect(notes.getState().notes.map((n) => [n.id, n.tags, n.entities, n.connections])).toEqual([
+        ["good", ["t"], [], []],
+        ["bad", [], [], ["K"]],
+        ["cut", [], [], []],
+      ]);
     },
   },
 ];
 
-describe.skipIf(!haveDevhost)("focus and task stores on the real database", () => {
+describe.skipIf(skip)("focus and task stores on the real database", () => {
   it.each(focusAndTaskCases)("$name", runCase, 20_000);
 });
 
-describe.skipIf(!haveDevhost)("notes store on the real database", () => {
+describe.skipIf(skip)("notes store on the real database", () => {
   it.each(noteCases)("$name", runCase, 20_000);
 });
