@@ -19,7 +19,8 @@ struct TestSettings {
   // The web view's stand-in camera and microphone, so that media permission requests
   // happen on a machine without capture devices.
   bool mock_capture_devices = false;
-  // A script injected after the bridge, before any page script (benchmarks' probes).
+  // A script injected after the bridge, before any page script (benchmarks' probes, the
+  // real-engine walks' problem probe).
   std::string extra_script;
   // WebDriver: the web context accepts an automation session, the windows' web views are
   // made to be driven by one, and a session drives the window "main". Never in the program.

@@ -2,7 +2,7 @@
 // started by its own WebKitWebDriver on fresh home and data folders, and the steps a
 // walk takes through it as a user would, checked against the real database and files.
 import { execFile } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { isAbsolute, join, resolve } from "node:path";
 import { promisify } from "node:util";
@@ -87,19 +87,25 @@ export function removeFolders(folders: Folders): void {
   rmSync(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
-/** A driver whose programs see `folders` as their user's: it passes its environment on. */
+/**
+ * A driver whose programs see `folders` as their user's: it passes its environment on.
+ * The run's cache folder (the graphics drivers' compiled shaders) is shared by all walks
+ * when the runner gives one: it holds no data of the program's.
+ */
 export function startDriverFor(folders: Folders): Promise<Driver> {
   return startDriver({
     ...process.env,
     HOME: folders.home,
     XDG_DATA_HOME: folders.dataHome,
     XDG_CONFIG_HOME: join(folders.home, ".config"),
-    XDG_CACHE_HOME: join(folders.home, ".cache"),
+    XDG_CACHE_HOME: process.env.XDG_CACHE_HOME ?? join(folders.home, ".cache"),
   });
 }
 
-/** Rows of `query` from a database file, read with SQLite itself. */
+/** Rows of `query` from a database file, read with SQLite itself; fails while there is no file. */
 export async function readRows<T = Record<string, unknown>>(database: string, query: string): Promise<T[]> {
+  // SQLite would make an empty file, which the program would then find instead of making its own.
+  if (!existsSync(database)) throw new Error(`no database yet at ${database}`);
   const { stdout } = await run("sqlite3", ["-json", "-cmd", ".timeout 5000", database, query]);
   return stdout.trim() ? (JSON.parse(stdout) as T[]) : [];
 }
@@ -144,7 +150,7 @@ export class App {
   async ready(): Promise<void> {
     await this.session.setTimeouts({ script: 150_000 });
     await waitFor("the sidebar", () =>
-      this.run<number>(`return document.querySelectorAll("nav button").length === ${VIEW_LABELS.length}`),
+      this.run<boolean>(`return document.querySelectorAll("nav button").length === ${VIEW_LABELS.length}`),
     );
   }
 
@@ -176,7 +182,7 @@ export class App {
     );
   }
 
-  /** The visible elements matching an XPath or CSS selector, waiting until there is one. */
+  /** The first visible element matching an XPath or CSS selector, once there is one. */
   async find(using: "css selector" | "xpath", value: string): Promise<ElementRef> {
     return waitFor(`${using} ${value}`, async () => {
       for (const element of await this.session.findElements(using, value))
@@ -237,15 +243,21 @@ export class App {
     return readFileSync(isAbsolute(path) ? path : join(this.folders.home, path), "utf8");
   }
 
-  /** Keeps a screenshot and the page's problems under REPORT_DIR; returns the PNG's path. */
+  /**
+   * Keeps the page's problems and the driver's log (NAME.txt) and a screenshot (NAME.png)
+   * under REPORT_DIR; returns the screenshot's path, or the text's when the page is gone.
+   */
   async keepReport(name: string): Promise<string> {
     mkdirSync(REPORT_DIR, { recursive: true });
     const base = join(REPORT_DIR, name.replace(/[^A-Za-z0-9._-]+/g, "-").slice(0, 120));
-    const png = await this.session.screenshot();
-    writeFileSync(`${base}.png`, Buffer.from(png, "base64"));
     const problems = await this.problems().catch((error: unknown) => [`(page unreachable: ${String(error)})`]);
     writeFileSync(`${base}.txt`, [...problems, "--- driver ---", this.driver.log()].join("\n"));
-    return `${base}.png`;
+    try {
+      writeFileSync(`${base}.png`, Buffer.from(await this.session.screenshot(), "base64"));
+      return `${base}.png`;
+    } catch {
+      return `${base}.txt`;
+    }
   }
 
   /** Ends the program and the driver and removes the folders. */

@@ -3,8 +3,11 @@
 import { describe, expect, it } from "vitest";
 import { APP_BINARY, newFolders, PROGRAM_BINARY, readRows, removeFolders, startApp, startDriverFor, waitFor } from "./app";
 
-/** How long the shipped program gets to start a session; the test build needs about 3 s. */
-const REFUSAL_WAIT_MS = 15_000;
+/**
+ * How long the shipped program gets to start a session once its page runs. By then the
+ * driver is connected to it; the test build's session starts within a second of that.
+ */
+const REFUSAL_WAIT_MS = 5_000;
 
 describe("WebDriver sessions", () => {
   it("are accepted by the test build, which names itself as the program", async () => {
@@ -16,15 +19,17 @@ describe("WebDriver sessions", () => {
     const folders = newFolders();
     const driver = await startDriverFor(folders);
     try {
+      const giveUp = new AbortController();
       const session = driver
-        .newSession(PROGRAM_BINARY, [], AbortSignal.timeout(REFUSAL_WAIT_MS))
+        .newSession(PROGRAM_BINARY, [], giveUp.signal)
         .then(() => "a session started", (error: unknown) => (error as Error).name);
       // The program started and its page works: it stored the welcome note.
       await waitFor("the shipped program's welcome note", async () => {
         const rows = await readRows<{ n: number }>(folders.database, "SELECT count(*) AS n FROM notes").catch(() => []);
         return rows[0]?.n === 1;
       });
-      expect(await session).toBe("TimeoutError");
+      setTimeout(() => giveUp.abort(), REFUSAL_WAIT_MS);
+      expect(await session).toBe("AbortError");
       expect(driver.programs()).toHaveLength(1);
     } finally {
       await driver.programsEnded(0);

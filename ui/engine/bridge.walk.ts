@@ -1,7 +1,7 @@
 // The bridge under the driver: calls made by the page through its own bridge, answered
 // by the program, large messages both ways included.
 import { createHash } from "node:crypto";
-import { readFileSync, statSync, writeFileSync } from "node:fs";
+import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { startFakeModel } from "../tests/fake-model";
@@ -26,10 +26,17 @@ const PAGE_SHA256 = `const sha256 = async (data) => [...new Uint8Array(await cry
   typeof data === "string" ? new TextEncoder().encode(data) : data))].map((b) => b.toString(16).padStart(2, "0")).join("");`;
 
 describe("bridge in the real engine", () => {
-  it("answers the page's small calls with values and the shell's exact rejections", async () => {
+  it("answers the page's calls with values, the shell's exact rejections, and a 30 MB image intact", async () => {
+    let image = "";
+    let bytes: Buffer = Buffer.alloc(0);
     const model = await startFakeModel();
     try {
-      const app = await startApp();
+      const app = await startApp({
+        prepare: (folders) => {
+          image = join(folders.root, "large.png");
+          bytes = writeLargeImage(image);
+        },
+      });
       const cases: [string, Record<string, unknown>, unknown][] = [
         ["get_app_version", {}, { ok: true, value: "1.0.0" }],
         ["no_such_command", {}, { ok: false, error: "Unknown command: no_such_command" }],
@@ -39,40 +46,29 @@ describe("bridge in the real engine", () => {
       ];
       for (const [cmd, args, answer] of cases) expect(await app.invoke(cmd, args), cmd).toEqual(answer);
       expect(model.requests.map((r) => r.path)).toEqual(["/api/tags"]);
+
+      const seen = await app.runAsync<Record<string, unknown>>(
+        `${PAGE_SHA256}
+         window.__qvBridge.invoke("read_image_base64", { path: arguments[0] }).then(async (url) => {
+           const comma = url.indexOf(",");
+           const binary = atob(url.slice(comma + 1));
+           const decoded = new Uint8Array(binary.length);
+           for (let i = 0; i < binary.length; i++) decoded[i] = binary.charCodeAt(i);
+           done({ prefix: url.slice(0, comma + 1), length: url.length, size: decoded.length, sha256: await sha256(decoded) });
+         }, (error) => done({ error: String(error) }));`,
+        image,
+      );
+      const prefix = "data:image/png;base64,";
+      expect(seen).toEqual({
+        prefix,
+        length: prefix.length + 4 * Math.ceil(bytes.length / 3),
+        size: bytes.length,
+        sha256: sha256(bytes),
+      });
       expect(await app.problems()).toEqual([]);
     } finally {
       await model.close();
     }
-  });
-
-  it("hands the page a 30 MB image answer intact", async () => {
-    let image = "";
-    let bytes: Buffer = Buffer.alloc(0);
-    const app = await startApp({
-      prepare: (folders) => {
-        image = join(folders.root, "large.png");
-        bytes = writeLargeImage(image);
-      },
-    });
-    const seen = await app.runAsync<Record<string, unknown>>(
-      `${PAGE_SHA256}
-       window.__qvBridge.invoke("read_image_base64", { path: arguments[0] }).then(async (url) => {
-         const comma = url.indexOf(",");
-         const binary = atob(url.slice(comma + 1));
-         const decoded = new Uint8Array(binary.length);
-         for (let i = 0; i < binary.length; i++) decoded[i] = binary.charCodeAt(i);
-         done({ prefix: url.slice(0, comma + 1), length: url.length, size: decoded.length, sha256: await sha256(decoded) });
-       }, (error) => done({ error: String(error) }));`,
-      image,
-    );
-    const prefix = "data:image/png;base64,";
-    expect(seen).toEqual({
-      prefix,
-      length: prefix.length + 4 * Math.ceil(bytes.length / 3),
-      size: bytes.length,
-      sha256: sha256(bytes),
-    });
-    expect(await app.problems()).toEqual([]);
   }, LARGE_WALK_MS);
 
   it("takes a 25 MB argument from the page: an export of 10,000 notes written whole", async () => {
@@ -97,7 +93,7 @@ describe("bridge in the real engine", () => {
     expect(answer.path.startsWith(join(app.folders.home, "QuorvanelExports", "quorvanel_export_"))).toBe(true);
     expect(answer.size).toBe(statSync(answer.path).size);
     // The file holds the page's notes exactly: written compactly again, the same text.
-    const written = JSON.parse(readFileSync(answer.path, "utf8")) as unknown[];
+    const written = JSON.parse(app.readFile(answer.path)) as unknown[];
     expect(written).toHaveLength(10_000);
     expect(sha256(JSON.stringify(written))).toBe(sent.sha256);
     expect(await app.problems()).toEqual([]);

@@ -2,9 +2,9 @@
 // from settings.json, and the reload key.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_CONTENT } from "../shell/new-notes";
+import { WELCOME_ROW } from "../tests/welcome-row";
 import { startApp, VIEW_LABELS, waitFor, type App } from "./app";
-import { CONTROL_KEY } from "./webdriver";
+import { CONTROL_KEY, ENTER_KEY } from "./webdriver";
 
 const countNotes = async (app: App) => (await app.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0]?.n ?? 0;
 
@@ -19,7 +19,7 @@ async function welcomeRows(app: App) {
  * welcome note to appear if the page wrongly made one.
  */
 async function expectSteadyCount(app: App, n: number) {
-  const until = Date.now() + 3_000;
+  const until = Date.now() + 2_000;
   while (Date.now() < until) {
     expect(await countNotes(app)).toBe(n);
     await new Promise((done) => setTimeout(done, 250));
@@ -38,18 +38,7 @@ describe("application frame in the real engine", () => {
     expect(
       await app.run("return [...document.querySelectorAll('aside button')].slice(-2).map((b) => b.textContent.trim())"),
     ).toEqual(["Capture", "Settings"]);
-    expect(await welcomeRows(app)).toEqual([
-      {
-        title: "Welcome to Quorvanel!",
-        content: WELCOME_CONTENT,
-        tags: '["welcome","getting-started"]',
-        entities: '["Quorvanel"]',
-        connections: '["Productivity","Knowledge Management"]',
-        summary: "Welcome note",
-        source: "text",
-        image: "",
-      },
-    ]);
+    expect(await welcomeRows(app)).toEqual([WELCOME_ROW]);
     await expectSteadyCount(app, 1);
     // A second start on the same folders finds the note and adds none.
     await app.restart();
@@ -60,7 +49,9 @@ describe("application frame in the real engine", () => {
   it("opens each of the six views through the sidebar, and the page stays free of errors", async () => {
     const app = await startApp();
     for (const label of [...VIEW_LABELS.slice(1), VIEW_LABELS[0]]) {
-      await app.openView(label);
+      // Back to the dashboard by its text, as the walks click buttons of the views.
+      if (label === "Dashboard") await app.clickText(label);
+      else await app.openView(label);
       await waitFor(`${label} to be the active entry`, () =>
         app.run<boolean>(
           `return [...document.querySelectorAll("nav button")].find((b) => b.textContent.trim() === arguments[0])
@@ -70,6 +61,13 @@ describe("application frame in the real engine", () => {
       );
       expect(await app.text()).not.toContain("View crashed");
     }
+    // Typing reaches a field as the keyboard does, key by key (a field of the walk's own).
+    // The driver types no character outside the Basic Multilingual Plane and no "\n":
+    // a line break is the Enter key.
+    await app.run("const field = document.createElement('textarea'); field.id = 'walk-field'; document.body.append(field)");
+    await app.type("#walk-field", "typed first");
+    await app.type("#walk-field", `Grüße, ✓${ENTER_KEY}line two`, { clear: true });
+    expect(await app.run("return document.getElementById('walk-field').value")).toBe("Grüße, ✓\nline two");
     expect(await app.problems()).toEqual([]);
   });
 

@@ -7,7 +7,7 @@ afterEach(async ({ task }) => {
   for (const app of [...openApps]) {
     if (task.result?.state === "fail") {
       const kept = await app.keepReport(`${task.file?.name ?? "walk"}-${task.name}`).catch((error: unknown) => String(error));
-      console.error(`walk failed: ${task.name}: screenshot kept at ${kept}`);
+      console.error(`walk failed: ${task.name}: report kept at ${kept}`);
     }
     await app.close();
   }

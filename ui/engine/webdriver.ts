@@ -7,8 +7,9 @@ import { createServer } from "node:net";
 
 export const DRIVER_BINARY = process.env.QV_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
-/** The WebDriver key of the Control key, for actions. */
+/** WebDriver's codes of the Control and Enter keys, for actions and typed text. */
 export const CONTROL_KEY = "\uE009";
+export const ENTER_KEY = "\uE007";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
