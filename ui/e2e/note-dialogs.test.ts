@@ -397,8 +397,9 @@ describe("note editor", () => {
     let dialog = await openEditor(page, row);
     await dialog.getByPlaceholder("Note title...").fill("Not kept");
     await button(dialog, "Close").click();
+    await eventually(() => dialog.count()).toBe(0);
     dialog = await openEditor(page, row);
-    expect(await dialog.getByPlaceholder("Note title...").inputValue()).toBe("A cat");
+    await eventually(() => dialog.getByPlaceholder("Note title...").inputValue()).toBe("A cat");
     expect(await dialog.getByText(/^Updated /).textContent()).toMatch(/^Updated Jan 1, 2026, \d\d:\d\d [AP]M$/);
 
     await dialog.getByPlaceholder("Note title...").fill("");
