@@ -1,8 +1,10 @@
 // Chromium for the browser tests: Debian's binary, launched once per test file with a
 // fresh profile of its own, one isolated context per test, and every request that is
 // not addressed to the development host aborted.
+import { expect } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
+import { callFrameProp, type FrameComponent } from "../tests/frame-props";
 
 const CHROMIUM_ARGS = [
   "--headless",
@@ -15,15 +17,23 @@ const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
+/**
+ * Chromium's stand-in microphone (a tone). A page may use it only in a context granted
+ * the "microphone" permission; elsewhere the request is refused, as a user's "Block" is.
+ */
+export const FAKE_MICROPHONE = ["--use-fake-device-for-media-stream"];
+
 /** Launches Chromium; Playwright gives every launch a new temporary user-data folder. */
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
 export interface PageOptions {
   /** Installs a controllable clock before the page loads. */
   clock?: boolean;
   colorScheme?: "light" | "dark";
+  /** Permissions granted to the page, such as "microphone". */
+  permissions?: string[];
 }
 
 export interface TestPage {
@@ -33,7 +43,7 @@ export interface TestPage {
 
 /** A new context whose requests may reach only `host`, with one page. */
 export async function openPage(browser: Browser, host: Devhost, options: PageOptions = {}): Promise<TestPage> {
-  const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark" });
+  const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark", permissions: options.permissions });
   await context.route("**/*", (route) =>
     new URL(route.request().url()).origin === host.origin ? route.continue() : route.abort(),
   );
@@ -41,44 +51,15 @@ export async function openPage(browser: Browser, host: Devhost, options: PageOpt
   return { context, page: await context.newPage() };
 }
 
-/**
- * Calls a callback the application frame hands to one of the views or dialogs that are
- * not built yet, found in the rendered tree by the props it receives. `component` names
- * which: "capture" (onSave alone), "editor" (note, open, onClose, onSave) or "dashboard".
- * A prop that is not a function is returned as it is.
- */
-export function frameCall(page: Page, component: "capture" | "editor" | "dashboard", prop: string, args: unknown[] = []) {
-  return page.evaluate(
-    ([component, prop, args]) => {
-      type Props = Record<string, unknown>;
-      const shapes: Record<string, (p: Props) => boolean> = {
-        capture: (p) => typeof p.onSave === "function" && !("open" in p),
-        editor: (p) => typeof p.onSave === "function" && "open" in p,
-        dashboard: (p) => typeof p.onNewNote === "function",
-      };
-      const root = document.getElementById("root") as unknown as Record<string, unknown>;
-      const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;
-      type Fiber = { memoizedProps: unknown; child: Fiber | null; sibling: Fiber | null; stateNode: unknown };
-      // The container keeps the first root fiber; the root node knows the current tree.
-      const current = ((root[key] as Fiber).stateNode as { current: Fiber }).current;
-      const stack: (Fiber | null)[] = [current];
-      while (stack.length) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const props = fiber.memoizedProps as Props | null;
-        if (props && typeof props === "object" && shapes[component](props)) {
-          const value = props[prop];
-          return typeof value === "function" ? (value as (...a: unknown[]) => unknown)(...args) : value;
-        }
-        stack.push(fiber.sibling, fiber.child);
-      }
-      throw new Error(`no ${component} in the rendered tree`);
-    },
-    [component, prop, args] as const,
-  );
+/** Calls a callback the application frame hands to a view that is not built yet. */
+export function frameCall(page: Page, component: FrameComponent, prop: string, args: unknown[] = []) {
+  return page.evaluate(callFrameProp, [component, prop, args] as const);
 }
 
 /** Opens one of the six views the way a user does: its entry in the sidebar. */
 export async function openView(page: Page, label: "Dashboard" | "Notes" | "Write" | "Search" | "Focus" | "Graph") {
   await page.getByRole("navigation").getByRole("button", { name: label, exact: true }).click();
 }
+
+/** The page works at its own pace on a loaded machine: waits generously for what must come. */
+export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });

@@ -4,8 +4,8 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
-import { openView } from "./browser";
-import { appSessions, eventually, type SessionOptions } from "./session";
+import { appSessions, type SessionOptions } from "./session";
+import { eventually, openView } from "./browser";
 
 const start = appSessions();
 

@@ -7,8 +7,8 @@ import type { Page, Response } from "playwright-core";
 import { refuseTrigger, skipWithoutDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome";
-import { frameCall } from "./browser";
-import { appSessions, eventually } from "./session";
+import { appSessions } from "./session";
+import { eventually, frameCall } from "./browser";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
 
@@ -93,14 +93,18 @@ describe.skipIf(skip)("application frame", () => {
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
 
-    await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
+    await page.getByRole("button", { name: "Capture", exact: true }).click();
+    const capture = page.getByRole("dialog", { name: "Quick Capture" });
+    await capture.getByPlaceholder("What's on your mind?").fill("a thought");
+    await capture.getByRole("button", { name: "Save" }).click();
     const failure = page.getByRole("status");
     await eventually(() => failure.textContent()).toBe("Could not save the note");
     expect(await failure.evaluate((e) => getComputedStyle(e).color)).toBe("rgb(173, 31, 31)");
     expect(await countNotes(host)).toBe(1);
 
+    // The refused capture is shown again, so saving it once more needs no retyping.
     await host.exec("DROP TRIGGER refuse_notes_insert");
-    await frameCall(page, "capture", "onSave", ["a thought", null, null, null]);
+    await capture.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");
     expect(await host.sql("SELECT title, source FROM notes WHERE content = 'a thought'")).toEqual([
       { title: "a thought", source: "text" },
@@ -112,18 +116,19 @@ describe.skipIf(skip)("application frame", () => {
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
     await frameCall(page, "dashboard", "onNewNote");
-    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    const editor = page.getByRole("dialog", { name: "New Note" });
+    await eventually(() => editor.isVisible()).toBe(true);
 
-    const at = new Date().toISOString();
-    const draft = { id: "draft", title: "Draft", content: "my text", tags: [], entities: [], connections: [], summary: "", source: "text", created_at: at, updated_at: at };
-    await frameCall(page, "editor", "onSave", [draft]);
+    await editor.getByPlaceholder("Note title...").fill("Draft");
+    await editor.getByPlaceholder("Start writing your thoughts...").fill("my text");
+    await editor.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Could not save the note");
-    expect(await frameCall(page, "editor", "open")).toBe(true);
+    expect(await editor.isVisible()).toBe(true);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
-    await frameCall(page, "editor", "onSave", [draft]);
+    await editor.getByRole("button", { name: "Save" }).click();
     await eventually(() => page.getByRole("status").textContent()).toBe("Note created!");
-    expect(await frameCall(page, "editor", "open")).toBe(false);
+    await eventually(() => editor.isVisible()).toBe(false);
     expect(await countNotes(host)).toBe(2);
   });
 

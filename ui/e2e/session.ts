@@ -1,6 +1,6 @@
 // One development host and one Chromium page per test, both ended after it: the set-up
 // the views' browser tests share. Chromium is launched once per test file.
-import { afterAll, afterEach, beforeAll, expect } from "vitest";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
@@ -56,6 +56,3 @@ export function appSessions(): (options?: SessionOptions) => Promise<Session> {
     return { host, page: opened.page };
   };
 }
-
-// The page works at its own pace on a loaded machine: wait generously for what must come.
-export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });

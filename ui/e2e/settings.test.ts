@@ -9,7 +9,8 @@ import type { Devhost } from "../tests/devhost";
 import { startFakeModel, type FakeModel } from "../tests/fake-model";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
-import { appSessions, eventually, type SessionOptions } from "./session";
+import { appSessions, type SessionOptions } from "./session";
+import { eventually } from "./browser";
 
 const start = appSessions();
 

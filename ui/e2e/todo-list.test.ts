@@ -3,7 +3,8 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
-import { appSessions, eventually } from "./session";
+import { appSessions } from "./session";
+import { eventually } from "./browser";
 
 const start = appSessions();
 

@@ -21,7 +21,7 @@ import { capturedNote, welcomeNote } from "./new-notes";
 import { onReloadKey } from "./reload-key";
 import { Sidebar } from "./sidebar";
 import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
-import type { AiResponse, ViewId } from "./types";
+import type { CaptureSave, ViewId } from "./types";
 
 export const NOTE_CAPTURED = "Note captured!";
 export const NOTE_CREATED = "Note created!";
@@ -122,16 +122,13 @@ export function App() {
     setEditingNote(null);
   }, []);
 
-  const handleCaptureSave = useCallback(
-    async (
-      content: string,
-      analysis?: Partial<AiResponse> | null,
-      imagePath?: string | null,
-      title?: string | null,
-    ) => {
+  // Tells quick capture whether the note was stored, so a failed one is shown again.
+  const handleCaptureSave = useCallback<CaptureSave>(
+    async (content, analysis, imagePath, title) => {
       const stored = await addNote(capturedNote(content, analysis, imagePath, title, new Date().toISOString()));
       if (stored) showToast(NOTE_CAPTURED);
       else showToast(SAVE_FAILED, "error");
+      return stored;
     },
     [addNote, showToast],
   );

@@ -10,13 +10,16 @@ export interface AiResponse {
   connections: string[];
 }
 
-/** The quick-capture dialog's save: content, analysis, image path, title field. */
+/**
+ * The quick-capture dialog's save: content, analysis, image path, title field. Resolves
+ * with whether the note was stored.
+ */
 export type CaptureSave = (
   content: string,
   analysis?: Partial<AiResponse> | null,
   imagePath?: string | null,
   title?: string | null,
-) => void | Promise<void>;
+) => Promise<boolean>;
 
 /** What the export command answers: the written file and its size in bytes. */
 export interface ExportResult {

@@ -51,14 +51,28 @@ async function persistSettings(settings: AppSettings): Promise<void> {
   }
 }
 
+/** What quick capture held when its note could not be stored, kept to be shown again. */
+export interface CaptureDraft {
+  content: string;
+  title: string;
+  imagePath: string;
+  summary: string;
+  tags: string[];
+}
+
 interface AppState {
   sidebarOpen: boolean;
   captureOpen: boolean;
+  captureDraft: CaptureDraft | null;
   settingsOpen: boolean;
   settings: AppSettings;
   setSidebarOpen: (open: boolean) => void;
   toggleSidebar: () => void;
   setCaptureOpen: (open: boolean) => void;
+  /** Opens quick capture again holding `draft`, a capture whose note was not stored. */
+  restoreCapture: (draft: CaptureDraft) => void;
+  /** Hands the held draft to quick capture and forgets it. */
+  takeCaptureDraft: () => CaptureDraft | null;
   setSettingsOpen: (open: boolean) => void;
   updateSettings: (change: Partial<AppSettings>) => void;
 }
@@ -66,11 +80,18 @@ interface AppState {
 export const useAppStore = create<AppState>((set, get) => ({
   sidebarOpen: true,
   captureOpen: false,
+  captureDraft: null,
   settingsOpen: false,
   settings: DEFAULT_SETTINGS,
   setSidebarOpen: (open) => set({ sidebarOpen: open }),
   toggleSidebar: () => set((s) => ({ sidebarOpen: !s.sidebarOpen })),
   setCaptureOpen: (open) => set({ captureOpen: open }),
+  restoreCapture: (draft) => set({ captureDraft: draft, captureOpen: true }),
+  takeCaptureDraft: () => {
+    const draft = get().captureDraft;
+    set({ captureDraft: null });
+    return draft;
+  },
   setSettingsOpen: (open) => set({ settingsOpen: open }),
   updateSettings: (change) => {
     const settings = mergeSettings(get().settings, change);

@@ -46,6 +46,8 @@ export interface Devhost {
   /** Runs SQL on the application's database through the host's SQL service. */
   sql<T = unknown>(query: string, values?: unknown[]): Promise<T[]>;
   exec(query: string, values?: unknown[]): Promise<void>;
+  /** Queues the answer of the next file dialog: a path, or null for a cancelled one. */
+  queueDialog(result: string | null): Promise<void>;
   /** Ends this run and starts the host again on the same data and home folders. */
   restart(): Promise<Devhost>;
   stop(): Promise<void>;
@@ -58,11 +60,11 @@ export interface DevhostOptions {
   root?: string;
 }
 
-/** One bridge call on a connection of its own, so no idle connection outlives a test. */
-function post(origin: string, token: string, body: string): Promise<string> {
+/** One request on a connection of its own, so no idle connection outlives a test. */
+function post(origin: string, token: string, body: string, path = "/__bridge"): Promise<string> {
   return new Promise((done, fail) => {
     const req = request(
-      `${origin}/__bridge`,
+      `${origin}${path}`,
       { method: "POST", agent: false, headers: { "Content-Type": "application/json", "X-Bridge-Token": token } },
       (res) => {
         let text = "";
@@ -139,6 +141,10 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
     async exec(query: string, values: unknown[] = []) {
       await database();
       await call("plugin:sql|execute", { db: DB, query, values });
+    },
+    async queueDialog(result: string | null) {
+      const answer = JSON.parse(await post(origin, token, JSON.stringify({ result }), "/__devhost/dialog"));
+      if (!answer.ok) throw new Error(`the development host refused a dialog answer: ${JSON.stringify(answer)}`);
     },
     async restart() {
       await end();

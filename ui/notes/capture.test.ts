@@ -1,0 +1,39 @@
+import { describe, expect, it } from "vitest";
+import { captureAnalysis, imageContent, imageFileName, voiceRecordingContent } from "./capture";
+
+it.each([
+  [512, "[Voice recording - 1 KB]"],
+  [400, "[Voice recording - 0 KB]"],
+  [1535, "[Voice recording - 1 KB]"],
+  [1536, "[Voice recording - 2 KB]"],
+  [0, "[Voice recording - 0 KB]"],
+])("a recording of %i bytes reads %s", (bytes, text) => {
+  expect(voiceRecordingContent(bytes)).toBe(text);
+});
+
+describe("imageFileName", () => {
+  it.each([
+    ["a POSIX path", "/home/me/Pictures/cat.png", "cat.png"],
+    ["a Windows path", "C:\\Users\\me\\Pictures\\cat.png", "cat.png"],
+    ["mixed separators", "C:\\Users/me\\cat.png", "cat.png"],
+    ["a bare name", "cat.png", "cat.png"],
+    ["a path ending in a separator", "/home/me/", "screenshot"],
+    ["an empty path", "", "screenshot"],
+  ])("%s", (_name, path, name) => {
+    expect(imageFileName(path)).toBe(name);
+  });
+
+  it("names the file in the content", () => {
+    expect(imageContent("C:\\Users\\me\\cat.png")).toBe("[Screenshot: cat.png]");
+  });
+});
+
+describe("captureAnalysis", () => {
+  it("hands over the summary and tags, never entities or connections", () => {
+    expect(captureAnalysis("S", ["a"])).toEqual({ summary: "S", tags: ["a"], entities: [], connections: [] });
+  });
+
+  it("hands over nothing without a summary, even with tags shown", () => {
+    expect(captureAnalysis("", ["a"])).toBeNull();
+  });
+});

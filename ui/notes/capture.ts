@@ -1,0 +1,33 @@
+// Quick capture's rules: the text that stands for a voice recording or a picked image,
+// their titles, and the analysis record a save hands over.
+import type { AiResponse } from "../shell/types";
+
+/** "[Voice recording - N KB]", N the size in KiB rounded to a whole number, halves up. */
+export function voiceRecordingContent(bytes: number): string {
+  return `[Voice recording - ${Math.round(bytes / 1024)} KB]`;
+}
+
+export function voiceRecordingTitle(now: Date): string {
+  return `Voice Note ${now.toLocaleTimeString()}`;
+}
+
+/** The part of a path after its last "/" or "\", or "screenshot" when that is empty. */
+export function imageFileName(path: string): string {
+  return path.split(/[/\\]/).pop() || "screenshot";
+}
+
+export function imageContent(path: string): string {
+  return `[Screenshot: ${imageFileName(path)}]`;
+}
+
+export function imageTitle(now: Date): string {
+  return `Screenshot - ${now.toLocaleDateString()}`;
+}
+
+/**
+ * The analysis a save hands over: only when a summary is held, with the held tags and
+ * no entities or connections (the dialog keeps neither).
+ */
+export function captureAnalysis(summary: string, tags: string[]): AiResponse | null {
+  return summary ? { summary, tags, entities: [], connections: [] } : null;
+}
