@@ -245,6 +245,23 @@ const noteCases: StoreCase[] = [
     },
   },
   {
+    name: "an update of a note deleted meanwhile resolves false and changes nothing",
+    setup: async (host) => {
+      await host.exec(
+        "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
+        ["n1", "old", "body", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"],
+      );
+    },
+    run: async ({ notes, host, errors }) => {
+      await notes.getState().loadNotes();
+      await host.exec("DELETE FROM notes WHERE id = 'n1'");
+      expect(await notes.getState().updateNote("n1", { title: "new" })).toBe(false);
+      expect(logged(errors)).toEqual(["Failed to update note:"]);
+      expect(notes.getState().notes[0].title).toBe("old");
+      expect(await host.sql("SELECT * FROM notes")).toEqual([]);
+    },
+  },
+  {
     name: "a row whose tags are not JSON fails the whole read but marks it finished",
     setup: async (host) => {
       const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
