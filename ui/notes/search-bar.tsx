@@ -83,7 +83,7 @@ export function SearchBar({ onOpenNote }: SearchBarProps) {
   return (
     <motion.div className="relative" animate={{ scale: focused ? 1.02 : 1 }} transition={{ duration: 0.3 }}>
       <div className="relative">
-        <Search className="pointer-events-none absolute left-4 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" />
+        <Search className="pointer-events-none absolute z-10 left-4 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" />
         <Input
           ref={field}
           className="h-11 pl-12 pr-16 text-base"
@@ -93,7 +93,7 @@ export function SearchBar({ onOpenNote }: SearchBarProps) {
           onFocus={onFocus}
           onBlur={onBlur}
         />
-        <kbd className="pointer-events-none absolute right-3 top-1/2 hidden -translate-y-1/2 items-center gap-1 rounded border border-border bg-secondary px-1.5 py-0.5 text-xs text-muted-foreground sm:flex">
+        <kbd className="pointer-events-none absolute z-10 right-3 top-1/2 hidden -translate-y-1/2 items-center gap-1 rounded border border-border bg-secondary px-1.5 py-0.5 text-xs text-muted-foreground sm:flex">
           <Command className="h-3 w-3" />K
         </kbd>
       </div>
