@@ -44,17 +44,16 @@ export async function openPage(browser: Browser, host: Devhost, options: PageOpt
 /**
  * Calls a callback the application frame hands to one of the views or dialogs that are
  * not built yet, found in the rendered tree by the props it receives. `component` names
- * which: "capture" (onSave alone), "editor" (note, open, onClose, onSave) or "dashboard".
+ * which: "capture" (onSave alone) or "editor" (note, open, onClose, onSave).
  * A prop that is not a function is returned as it is.
  */
-export function frameCall(page: Page, component: "capture" | "editor" | "dashboard", prop: string, args: unknown[] = []) {
+export function frameCall(page: Page, component: "capture" | "editor", prop: string, args: unknown[] = []) {
   return page.evaluate(
     ([component, prop, args]) => {
       type Props = Record<string, unknown>;
       const shapes: Record<string, (p: Props) => boolean> = {
         capture: (p) => typeof p.onSave === "function" && !("open" in p),
         editor: (p) => typeof p.onSave === "function" && "open" in p,
-        dashboard: (p) => typeof p.onNewNote === "function",
       };
       const root = document.getElementById("root") as unknown as Record<string, unknown>;
       const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;

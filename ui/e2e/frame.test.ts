@@ -7,7 +7,7 @@ import type { Browser, Page, Response } from "playwright-core";
 import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
-import { frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
+import { frameCall, launchChromium, openPage, openView, type PageOptions, type TestPage } from "./browser";
 
 if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
 
@@ -118,10 +118,12 @@ describe.skipIf(!haveDevhost)("application frame", () => {
       "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
       ["behind", "Behind the UI", "inserted elsewhere", "2099-01-01T00:00:00.000Z", "2099-01-01T00:00:00.000Z"],
     );
-    const read = nextNotesRead(page);
+    await openView(page, "Notes");
+    const cards = () => page.locator("[data-note-id]").evaluateAll((es) => es.map((e) => e.getAttribute("data-note-id")));
+    await eventually(cards).toHaveLength(1);
     await page.clock.fastForward(15_000);
-    const answer = await (await read).json();
-    expect(answer.value.map((n: { id: string }) => n.id)[0]).toBe("behind");
+    await eventually(cards).toEqual(["behind", expect.any(String)]);
+    expect(await page.locator('[data-note-id="behind"] h3').textContent()).toBe("Behind the UI");
   });
 
   it("reports a refused capture as not saved, and a stored one as captured", async () => {
@@ -149,7 +151,7 @@ describe.skipIf(!haveDevhost)("application frame", () => {
     await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
-    await frameCall(page, "dashboard", "onNewNote");
+    await page.getByRole("button", { name: "New Note" }).click();
     await eventually(() => frameCall(page, "editor", "open")).toBe(true);
 
     const at = new Date().toISOString();
