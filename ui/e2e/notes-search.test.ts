@@ -130,6 +130,21 @@ describe("notes list and search", () => {
     expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "plain" });
   });
 
+  it("reaches every note by scrolling, in store order", async () => {
+    const many = Array.from({ length: 130 }, (_, i) => ({ id: `s${String(i).padStart(3, "0")}`, title: `Scrolled ${i}` }));
+    const { page } = await start({ setup: (host) => storeNotes(host, many) });
+    await openView(page, "Notes");
+    const ids = () => page.locator("[data-note-id]").evaluateAll((es) => es.map((e) => e.getAttribute("data-note-id")));
+    await eventually(async () => (await ids()).length).toBeGreaterThan(0);
+    expect((await ids()).length).toBeLessThan(many.length);
+    const area = page.locator("[data-note-id]").first().locator("xpath=ancestor::div[contains(@class,'overflow-y-auto')][1]");
+    await eventually(async () => {
+      await area.evaluate((e) => e.scrollTo(0, e.scrollHeight));
+      return (await ids()).length;
+    }).toBe(many.length);
+    expect(await ids()).toEqual(many.map((n) => n.id));
+  });
+
   it("switches between the grid and the list, and starts in the grid on every showing", async () => {
     const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
     await page.setViewportSize({ width: 1200, height: 800 });
