@@ -3,6 +3,7 @@
 // not addressed to the development host aborted.
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
+import { callFrameProp, type FrameComponent } from "../tests/frame-props";
 
 const CHROMIUM_ARGS = [
   "--headless",
@@ -41,40 +42,9 @@ export async function openPage(browser: Browser, host: Devhost, options: PageOpt
   return { context, page: await context.newPage() };
 }
 
-/**
- * Calls a callback the application frame hands to one of the views or dialogs that are
- * not built yet, found in the rendered tree by the props it receives. `component` names
- * which: "capture" (onSave alone) or "editor" (note, open, onClose, onSave).
- * A prop that is not a function is returned as it is.
- */
-export function frameCall(page: Page, component: "capture" | "editor", prop: string, args: unknown[] = []) {
-  return page.evaluate(
-    ([component, prop, args]) => {
-      type Props = Record<string, unknown>;
-      const shapes: Record<string, (p: Props) => boolean> = {
-        capture: (p) => typeof p.onSave === "function" && !("open" in p),
-        editor: (p) => typeof p.onSave === "function" && "open" in p,
-      };
-      const root = document.getElementById("root") as unknown as Record<string, unknown>;
-      const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;
-      type Fiber = { memoizedProps: unknown; child: Fiber | null; sibling: Fiber | null; stateNode: unknown };
-      // The container keeps the first root fiber; the root node knows the current tree.
-      const current = ((root[key] as Fiber).stateNode as { current: Fiber }).current;
-      const stack: (Fiber | null)[] = [current];
-      while (stack.length) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const props = fiber.memoizedProps as Props | null;
-        if (props && typeof props === "object" && shapes[component](props)) {
-          const value = props[prop];
-          return typeof value === "function" ? (value as (...a: unknown[]) => unknown)(...args) : value;
-        }
-        stack.push(fiber.sibling, fiber.child);
-      }
-      throw new Error(`no ${component} in the rendered tree`);
-    },
-    [component, prop, args] as const,
-  );
+/** Calls a prop the frame hands to a view or dialog not built yet (tests/frame-props.ts). */
+export function frameCall(page: Page, component: FrameComponent, prop: string, args: unknown[] = []) {
+  return page.evaluate(`(${callFrameProp})(...${JSON.stringify([component, prop, args])})`);
 }
 
 /** Opens one of the six views the way a user does: its entry in the sidebar. */
