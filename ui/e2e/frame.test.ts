@@ -1,47 +1,31 @@
 // The application frame in Chromium against the real development host: real SQLite,
 // real settings.json in a temporary data folder.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page, Response } from "playwright-core";
-import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
+import type { Page, Response } from "playwright-core";
+import { DEVHOST_BINARY, haveDevhost, refuseTrigger } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome-row";
-import { frameCall, launchChromium, openPage, openView, type PageOptions, type TestPage } from "./browser";
+import { frameCall, openView, type PageOptions } from "./browser";
+import { browserSession, countNotes, eventually } from "./session";
 
 if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
 
-let browser: Browser | null = null;
-let host: Devhost | null = null;
-let opened: TestPage | null = null;
-
-beforeAll(async () => {
-  if (haveDevhost) browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await opened?.context.close();
-  await host?.stop();
-  opened = null;
-  host = null;
-});
+const startSession = browserSession();
 
 interface Start extends PageOptions {
   settings?: Record<string, unknown>;
 }
 
-async function start(options: Start = {}): Promise<{ host: Devhost; page: Page }> {
-  host = await startDevhost({
+/** A host whose settings.json holds `settings`, and the page loaded from it. */
+function start(options: Start = {}) {
+  return startSession({
+    ...options,
     prepare: (dataDir) => {
       if (options.settings) writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings: options.settings }));
     },
   });
-  opened = await openPage(browser!, host, options);
-  return { host, page: opened.page };
 }
 
 /** Resolves with the answer to the page's next read of all notes. */
@@ -51,10 +35,6 @@ function nextNotesRead(page: Page): Promise<Response> {
   );
 }
 
-// The page works at its own pace on a loaded machine: wait generously for what must come.
-const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
-
-const countNotes = async (host: Devhost) => (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
 const bodyColours = (page: Page) =>
   page.evaluate(() => {
@@ -65,7 +45,6 @@ const bodyColours = (page: Page) =>
 describe.skipIf(!haveDevhost)("application frame", () => {
   it("stores exactly one welcome note on a first start and none on a reload with notes", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     const [row] = await host.sql<Record<string, string>>("SELECT * FROM notes");
     expect(row).toMatchObject(WELCOME_ROW);
@@ -82,7 +61,6 @@ describe.skipIf(!haveDevhost)("application frame", () => {
 
   it("applies a saved light theme and writes the settings back merged with the defaults", async () => {
     const { host, page } = await start({ settings: { theme: "light" } });
-    await page.goto(host.url);
     await eventually(() => rootHasLight(page)).toBe(true);
     expect(await bodyColours(page)).toEqual(["rgb(247, 247, 247)", "rgb(26, 26, 26)"]);
     expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
@@ -91,8 +69,7 @@ describe.skipIf(!haveDevhost)("application frame", () => {
   });
 
   it("follows the system colour scheme while the theme is system", async () => {
-    const { host, page } = await start({ settings: { theme: "system" }, colorScheme: "light" });
-    await page.goto(host.url);
+    const { page } = await start({ settings: { theme: "system" }, colorScheme: "light" });
     await eventually(() => rootHasLight(page)).toBe(true);
     await page.emulateMedia({ colorScheme: "dark" });
     await eventually(() => rootHasLight(page)).toBe(false);
@@ -103,7 +80,6 @@ describe.skipIf(!haveDevhost)("application frame", () => {
 
   it("picks up a row inserted behind its back at the next 15 s re-read", async () => {
     const { host, page } = await start({ clock: true });
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(
       "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
@@ -119,7 +95,6 @@ describe.skipIf(!haveDevhost)("application frame", () => {
 
   it("reports a refused capture as not saved, and a stored one as captured", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
 
@@ -139,7 +114,6 @@ describe.skipIf(!haveDevhost)("application frame", () => {
 
   it("keeps the editor open when saving a new note fails, and closes it once stored", async () => {
     const { host, page } = await start();
-    await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
     await page.getByRole("button", { name: "New Note" }).click();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { countConnections, countThisWeek, recentNotes } from "./counts";
-import { aNote } from "./fixtures";
+import { aNote } from "../tests/note-fixture";
 
 const NOW = Date.parse("2026-12-13T12:00:00.000Z");
 const WEEK = 604_800_000;

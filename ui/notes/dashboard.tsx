@@ -3,7 +3,6 @@
 // stores and writes nothing itself.
 import { useEffect } from "react";
 import { ArrowRight, BookOpen, Clock, FileText, Hash, Plus, type LucideIcon } from "lucide-react";
-import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../kit/card";
 import { formatDate } from "../kit/utils";
@@ -13,6 +12,7 @@ import { useNoteStore } from "../stores/notes";
 import { useTodoStore } from "../stores/todos";
 import type { Note } from "../stores/types";
 import type { ViewId } from "../shell/types";
+import { TagBadges } from "./tag-badges";
 import { countConnections, countThisWeek, recentNotes } from "./counts";
 
 export interface DashboardProps {
@@ -21,7 +21,6 @@ export interface DashboardProps {
   onNavigate: (view: ViewId) => void;
 }
 
-const SHOWN_TAGS = 3;
 
 function Stat({ icon: Icon, value, label }: { icon: LucideIcon; value: number; label: string }) {
   return (
@@ -42,15 +41,7 @@ function RecentNoteRow({ note, onOpen }: { note: Note; onOpen: (note: Note) => v
     >
       <div className="min-w-0 flex-1">
         <p className="truncate text-sm font-medium">{note.title}</p>
-        {note.tags.length > 0 && (
-          <div className="mt-1 flex flex-wrap gap-1">
-            {note.tags.slice(0, SHOWN_TAGS).map((tag, i) => (
-              <Badge key={i} variant="secondary" className="text-[10px]">
-                {tag}
-              </Badge>
-            ))}
-          </div>
-        )}
+        <TagBadges tags={note.tags} className="mt-1" />
       </div>
       <span className="shrink-0 text-xs text-muted-foreground">{formatDate(note.created_at)}</span>
     </button>

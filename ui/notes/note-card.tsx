@@ -3,15 +3,14 @@
 import { memo } from "react";
 import { motion } from "framer-motion";
 import { Trash2 } from "lucide-react";
-import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Card } from "../kit/card";
 import { formatDate, truncateText } from "../kit/utils";
 import type { Note } from "../stores/types";
 import { shownTitle } from "./search";
+import { TagBadges } from "./tag-badges";
 
 const CONTENT_LENGTH = 120;
-const SHOWN_TAGS = 3;
 
 interface NoteCardProps {
   note: Note;
@@ -40,14 +39,8 @@ export const NoteCard = memo(function NoteCard({ note, onSelect, onRemove }: Not
         </div>
         <p className="mt-1 line-clamp-2 text-sm text-muted-foreground">{truncateText(note.content, CONTENT_LENGTH)}</p>
         <div className="mt-3 flex items-center justify-between gap-2">
-          <div className="flex flex-wrap gap-1">
-            {note.tags.slice(0, SHOWN_TAGS).map((tag, i) => (
-              <Badge key={i} variant="secondary" className="px-2 text-[10px]">
-                {tag}
-              </Badge>
-            ))}
-          </div>
-          <span className="shrink-0 text-xs text-muted-foreground">{formatDate(note.created_at)}</span>
+          <TagBadges tags={note.tags} />
+          <span className="ml-auto shrink-0 text-xs text-muted-foreground">{formatDate(note.created_at)}</span>
         </div>
         {note.summary && <p className="mt-2 line-clamp-1 text-xs italic text-primary/70">{note.summary}</p>}
       </Card>

@@ -4,13 +4,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { Command, FileText, Search, Sparkles } from "lucide-react";
-import { Badge } from "../kit/badge";
 import { Card, CardContent } from "../kit/card";
 import { Input } from "../kit/input";
 import { isCommandKey } from "../shell/command-key";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
 import { dropdownMatches, shownTitle } from "./search";
+import { TagBadges } from "./tag-badges";
 
 export interface SearchBarProps {
   /** Opens a note picked in the drop-down. */
@@ -19,7 +19,6 @@ export interface SearchBarProps {
 
 // The drop-down outlives the focus a moment, so a click on one of its rows still lands.
 const BLUR_DELAY_MS = 200;
-const SHOWN_TAGS = 3;
 const DROPDOWN_MOTION = { opacity: 0, y: -4, scale: 0.98 };
 
 function ResultRow({ note, onOpen }: { note: Note; onOpen?: (note: Note) => void }) {
@@ -35,15 +34,7 @@ function ResultRow({ note, onOpen }: { note: Note; onOpen?: (note: Note) => void
       <div className="min-w-0 flex-1">
         <p className="truncate text-sm font-medium">{shownTitle(note)}</p>
         <p className="line-clamp-1 text-xs text-muted-foreground">{note.content}</p>
-        {note.tags.length > 0 && (
-          <div className="mt-1 flex flex-wrap gap-1">
-            {note.tags.slice(0, SHOWN_TAGS).map((tag, i) => (
-              <Badge key={i} variant="secondary" className="px-2 text-[10px]">
-                {tag}
-              </Badge>
-            ))}
-          </div>
-        )}
+        <TagBadges tags={note.tags} className="mt-1" />
       </div>
     </button>
   );

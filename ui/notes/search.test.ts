@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { aNote } from "./fixtures";
+import { aNote } from "../tests/note-fixture";
 import { dropdownMatches, listMatches, matchesList, matchesSearchBar, shownTitle } from "./search";
 
 const note = aNote({

@@ -6,6 +6,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "./devhost";
 import type { Note } from "../stores/types";
+import { aNote } from "./note-fixture";
 
 type Stores = {
   notes: typeof import("../stores/notes").useNoteStore;
@@ -63,20 +64,7 @@ const logged = (errors: () => unknown[][]) => errors().map((call) => call[0]);
 const localTime = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m - 1, d, h, min);
 
 function note(id: string, patch: Partial<Note> = {}): Note {
-  const at = "2026-12-13T21:05:00.000Z";
-  return {
-    id,
-    title: `title ${id}`,
-    content: `content ${id}`,
-    tags: ["t"],
-    entities: [],
-    connections: [],
-    summary: "",
-    source: "text",
-    created_at: at,
-    updated_at: at,
-    ...patch,
-  };
+  return aNote({ id, title: `title ${id}`, content: `content ${id}`, tags: ["t"], ...patch });
 }
 
 const focusAndTaskCases: StoreCase[] = [
