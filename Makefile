@@ -11,8 +11,9 @@ CMAKE_FLAGS ?=
 run: native
 	./$(BUILD)/src/quorvanel
 
+# Every suite must run here: one that misses a piece it needs fails instead of skipping.
 test: native asan
-	$(MAKE) --no-print-directory test-native test-asan test-ui test-browser test-webdriver
+	QV_REQUIRE_ALL=1 $(MAKE) --no-print-directory test-native test-asan test-ui test-browser test-webdriver
 
 deps:
 	scripts/install-deps

@@ -73,7 +73,7 @@ class Application {
   CommandHandler handler_;
   SetupHook setup_;
   Backend* backend_ = nullptr;
-  // Declared last: destroyed first, so running tasks finish while services still exist.
+  // Stopped first of all when the application goes (see ~Application).
   TaskRuntime tasks_;
 };
 

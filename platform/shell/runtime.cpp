@@ -1,5 +1,8 @@
-// The worker pool behind TaskRuntime.
+// The worker pool and the own-thread tasks behind TaskRuntime.
 #include "platform/shell/runtime.hpp"
+
+#include <memory>
+#include <system_error>
 
 namespace qv::shell {
 
@@ -9,20 +12,68 @@ TaskRuntime::TaskRuntime(std::size_t workers) {
 }
 
 TaskRuntime::~TaskRuntime() {
+  stop();
+  std::list<std::thread> waiting;
   {
     std::lock_guard lock(mutex_);
+    waiting = std::move(waiting_);
+  }
+  for (auto& thread : waiting) thread.join();
+}
+
+void TaskRuntime::stop() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
     stopping_ = true;
+    dropped.swap(queue_);
   }
   ready_.notify_all();
-  for (auto& w : workers_) w.join();
+  // Dropped outside the lock and without waiting for the running ones: what a task holds
+  // may be a call whose caller learns from its release that no answer will come.
+  dropped.clear();
+  for (auto& worker : workers_) worker.join();
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     queue_.push_back(std::move(task));
   }
   ready_.notify_one();
+}
+
+void TaskRuntime::spawn_waiting(std::function<void()> task) {
+  auto shared = std::make_shared<std::function<void()>>(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    reap();
+    auto self = waiting_.emplace(waiting_.end());
+    try {
+      // The thread records its end under the lock, which is held until it is in the list.
+      *self = std::thread([this, self, shared] {
+        (*shared)();
+        std::lock_guard done(mutex_);
+        ended_.push_back(self);
+      });
+      return;
+    } catch (const std::system_error&) {
+      waiting_.erase(self);
+      queue_.push_back([shared] { (*shared)(); });
+    }
+  }
+  ready_.notify_one();
+}
+
+void TaskRuntime::reap() {
+  for (auto ended : ended_) {
+    ended->join();
+    waiting_.erase(ended);
+  }
+  ended_.clear();
 }
 
 void TaskRuntime::work() {
@@ -31,7 +82,7 @@ void TaskRuntime::work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (stopping_) return;
       task = std::move(queue_.front());
       queue_.pop_front();
     }

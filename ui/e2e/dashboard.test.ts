@@ -4,9 +4,9 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { refuseTrigger } from "../tests/devhost";
 import { frameCall } from "./browser";
-import { browserSession, eventually, storeNotes } from "./session";
+import { appSessions, eventually, storeNotes } from "./session";
 
-const start = browserSession();
+const start = appSessions();
 
 const NOW = Date.parse("2026-12-15T12:00:00.000Z");
 const HOUR = 3_600_000;
@@ -29,13 +29,13 @@ const activeEntry = (page: Page) =>
 describe("dashboard", () => {
   it("shows zeros, the first session and the way to a first note when there are no notes", async () => {
     const reads: string[] = [];
-    const { page } = await start({
+    const { host, page } = await start({
       // The welcome note is refused, so the store stays empty.
       setup: (host) => host.exec(refuseTrigger("notes", "INSERT")),
-      beforeLoad: (page) => {
-        page.on("request", (r) => reads.push(r.postData() ?? ""));
-      },
+      load: false,
     });
+    page.on("request", (r) => reads.push(r.postData() ?? ""));
+    await page.goto(host.url);
     await eventually(() => page.getByText("No notes yet", { exact: true }).isVisible()).toBe(true);
     expect(await page.getByText("0 notes · 0 connections").isVisible()).toBe(true);
     expect(await stats(page)).toEqual(["0", "0", "1", "0"]);
@@ -50,9 +50,9 @@ describe("dashboard", () => {
   });
 
   it("counts notes, repeated connections and the strict week, and lists the five newest", async () => {
-    const { page } = await start({
+    const { host, page } = await start({
       clock: true,
-      beforeLoad: (page) => page.clock.setFixedTime(NOW),
+      load: false,
       setup: (host) =>
         storeNotes(host, [
           { id: "n0", title: "Five tags", tags: ["a", "b", "c", "d", "e"], connections: ["AI"], created_at: at(NOW - HOUR) },
@@ -63,6 +63,8 @@ describe("dashboard", () => {
           { id: "n5", title: "The sixth", created_at: at(NOW - 32 * 24 * HOUR) },
         ]),
     });
+    await page.clock.setFixedTime(NOW);
+    await page.goto(host.url);
     await eventually(() => stats(page)).toEqual(["6", "4", "1", "2"]);
     expect(await page.getByText("6 notes · 4 connections").isVisible()).toBe(true);
     expect(await page.getByText("4 connections", { exact: true }).isVisible()).toBe(true);

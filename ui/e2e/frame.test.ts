@@ -1,38 +1,34 @@
 // The application frame in Chromium against the real development host: real SQLite,
 // real settings.json in a temporary data folder.
 import { describe, expect, it } from "vitest";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page, Response } from "playwright-core";
-import { DEVHOST_BINARY, haveDevhost, refuseTrigger } from "../tests/devhost";
+import { refuseTrigger, skipWithoutDevhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_ROW } from "../tests/welcome-row";
-import { frameCall, openView, type PageOptions } from "./browser";
-import { browserSession, countNotes, eventually } from "./session";
+import { WELCOME_LINES } from "../tests/welcome";
+import { frameCall, openView } from "./browser";
+import { appSessions, countNotes, eventually } from "./session";
 
-if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
+const skip = skipWithoutDevhost("browser tests of the application frame");
 
-const startSession = browserSession();
-
-interface Start extends PageOptions {
-  settings?: Record<string, unknown>;
-}
-
-/** A host whose settings.json holds `settings`, and the page loaded from it. */
-function start(options: Start = {}) {
-  return startSession({
-    ...options,
-    prepare: (dataDir) => {
-      if (options.settings) writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings: options.settings }));
-    },
-  });
-}
+const start = appSessions();
 
 /** Resolves with the answer to the page's next read of all notes. */
 function nextNotesRead(page: Page): Promise<Response> {
   return page.waitForResponse(
     (r) => r.url().endsWith("/__bridge") && (r.request().postData() ?? "").includes("SELECT * FROM notes"),
   );
+}
+
+/** The texts of the page's own console errors, as they come. */
+function consoleErrors(page: Page): string[] {
+  const texts: string[] = [];
+  page.on("console", (message) => {
+    // The page's web-font request, aborted here, reports itself too.
+    if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) texts.push(message.text());
+  });
+  return texts;
 }
 
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
@@ -42,12 +38,21 @@ const bodyColours = (page: Page) =>
     return [style.backgroundColor, style.color];
   });
 
-describe.skipIf(!haveDevhost)("application frame", () => {
+describe.skipIf(skip)("application frame", () => {
   it("stores exactly one welcome note on a first start and none on a reload with notes", async () => {
     const { host, page } = await start();
     await eventually(() => countNotes(host)).toBe(1);
     const [row] = await host.sql<Record<string, string>>("SELECT * FROM notes");
-    expect(row).toMatchObject(WELCOME_ROW);
+    expect(row).toMatchObject({
+      title: "Welcome to Quorvanel!",
+      content: WELCOME_LINES.join("\n"),
+      tags: '["welcome","getting-started"]',
+      entities: '["Quorvanel"]',
+      connections: '["Productivity","Knowledge Management"]',
+      summary: "Welcome note",
+      source: "text",
+      image: "",
+    });
     expect(row.created_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(row.updated_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
 
@@ -130,5 +135,76 @@ describe.skipIf(!haveDevhost)("application frame", () => {
     await eventually(() => page.getByRole("status").textContent()).toBe("Note created!");
     expect(await frameCall(page, "editor", "open")).toBe(false);
     expect(await countNotes(host)).toBe(2);
+  });
+
+  it("adds no welcome note when the first read of the notes fails", async () => {
+    // A folder where the database belongs: every read and write fails, each logged.
+    const { host, page } = await start({
+      clock: true,
+      load: false,
+      prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")),
+    });
+    const errors = consoleErrors(page);
+    const loadFailures = () => errors.filter((text) => text.startsWith("Failed to load notes:")).length;
+    await page.goto(host.url);
+    await eventually(loadFailures).toBe(1);
+    // By the next read the frame has long decided about the welcome note.
+    await page.clock.fastForward(15_000);
+    await eventually(loadFailures).toBe(2);
+    expect(errors.filter((text) => text.startsWith("Failed to add note:"))).toEqual([]);
+  });
+
+  it("reads the notes beside a row whose lists are damaged, logs that row once, and adds no welcome note", async () => {
+    const { host, page } = await start({ clock: true, load: false });
+    const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
+    await host.exec(insert, ["good", "Good", "fine", '["t"]', "2026-01-02T00:00:00.000Z", "2026-01-02T00:00:00.000Z"]);
+    await host.exec(insert, ["bad", "Bad", "damaged", "not json", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"]);
+    const errors = consoleErrors(page);
+    const first = nextNotesRead(page);
+    await page.goto(host.url);
+    await first;
+    const second = nextNotesRead(page);
+    await page.clock.fastForward(15_000);
+    await second;
+    await eventually(() => errors).toEqual(["Note lists that are not JSON lists, read as empty: bad (tags)"]);
+    expect(await countNotes(host)).toBe(2);
+  });
+
+  it("gives the sidebar's full width to Capture and not to Settings", async () => {
+    const { page } = await start();
+    const sidebar = page.locator("aside");
+    const box = async (name: string) => (await sidebar.getByRole("button", { name, exact: true }).boundingBox())!;
+    await sidebar.getByRole("button", { name: "Settings", exact: true }).waitFor();
+    const [entry, capture, settings] = [await box("Dashboard"), await box("Capture"), await box("Settings")];
+    expect(capture.width).toBe(entry.width);
+    expect(settings.x).toBe(capture.x);
+    expect(settings.width).toBeLessThan(capture.width);
+  });
+
+  it("lets a toast that replaces another within its time enter afresh, rising into place", async () => {
+    const { host, page } = await start();
+    await eventually(() => countNotes(host)).toBe(1);
+    await frameCall(page, "capture", "onSave", ["one thought", null, null, null]);
+    await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");
+    const firstToast = await page.getByRole("status").elementHandle();
+    // How each new toast starts out, seen as it is added to the page.
+    await page.evaluate(() => {
+      const starts: string[] = [];
+      (window as unknown as { toastStarts: string[] }).toastStarts = starts;
+      new MutationObserver((changes) => {
+        for (const change of changes)
+          for (const node of change.addedNodes) {
+            if (!(node instanceof HTMLElement)) continue;
+            const toast = node.matches("[role=status]") ? node : node.querySelector<HTMLElement>("[role=status]");
+            if (toast) starts.push(`${toast.style.opacity} ${toast.style.transform}`);
+          }
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await frameCall(page, "capture", "onSave", ["another thought", null, null, null]);
+    await eventually(() => firstToast!.evaluate((e) => e.isConnected)).toBe(false);
+    expect(await page.getByRole("status").textContent()).toBe("Note captured!");
+    expect(await page.evaluate(() => (window as unknown as { toastStarts: string[] }).toastStarts)).toEqual([
+      "0 translateY(20px)",
+    ]);
   });
 });

@@ -3,9 +3,9 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { frameCall, openView } from "./browser";
-import { browserSession, countNotes, eventually, storeNotes } from "./session";
+import { appSessions, countNotes, eventually, storeNotes } from "./session";
 
-const start = browserSession();
+const start = appSessions();
 
 const LIST_FIELD = "Search notes...";
 const BAR_FIELD = "Search your second brain... (Ctrl+K)";

@@ -1,26 +1,31 @@
-// One browser per test file and, per test, a fresh development host with a page on it;
-// both are closed after each test. Also the small reads the view tests share.
+// One development host and one Chromium page per test, both ended after it: the set-up
+// the views' browser tests share. Chromium is launched once per test file.
 import { afterAll, afterEach, beforeAll, expect } from "vitest";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { startDevhost, type Devhost, type DevhostOptions } from "../tests/devhost";
+import { startDevhost, type Devhost } from "../tests/devhost";
 import type { Note } from "../stores/types";
 import { launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
+
+export interface SessionOptions extends PageOptions {
+  /** Written to settings.json before the host starts. */
+  settings?: Record<string, unknown>;
+  /** Prepares the data folder before the host starts. */
+  prepare?: (dataDir: string) => void;
+  /** Runs against the host before the page loads (rows the page should find). */
+  setup?: (host: Devhost) => Promise<void>;
+  /** false: the page is left unloaded, so a test can listen to it before it loads. */
+  load?: boolean;
+}
 
 export interface Session {
   host: Devhost;
   page: Page;
 }
 
-export interface StartOptions extends PageOptions {
-  /** Runs against the host before the page loads (rows to read, triggers). */
-  setup?: (host: Devhost) => Promise<void>;
-  prepare?: DevhostOptions["prepare"];
-  /** Runs on the page before it loads (a fixed clock, listeners). */
-  beforeLoad?: (page: Page) => Promise<void> | void;
-}
-
-/** Registers the file's hooks; the returned function starts one test's host and page. */
-export function browserSession(): (options?: StartOptions) => Promise<Session> {
+/** Registers the hooks of a test file; the returned function starts one test's host and page. */
+export function appSessions(): (options?: SessionOptions) => Promise<Session> {
   let browser: Browser | null = null;
   let host: Devhost | null = null;
   let opened: TestPage | null = null;
@@ -39,11 +44,16 @@ export function browserSession(): (options?: StartOptions) => Promise<Session> {
   });
 
   return async (options = {}) => {
-    host = await startDevhost({ prepare: options.prepare });
+    host = await startDevhost({
+      prepare: (dataDir) => {
+        if (options.settings)
+          writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings: options.settings }));
+        options.prepare?.(dataDir);
+      },
+    });
     await options.setup?.(host);
     opened = await openPage(browser!, host, options);
-    await options.beforeLoad?.(opened.page);
-    await opened.page.goto(host.url);
+    if (options.load !== false) await opened.page.goto(host.url);
     return { host, page: opened.page };
   };
 }

@@ -6,9 +6,9 @@ import { readFileSync } from "node:fs";
 import type { Page, Route } from "playwright-core";
 import { refuseTrigger, type Devhost } from "../tests/devhost";
 import { openView } from "./browser";
-import { browserSession, eventually } from "./session";
+import { appSessions, eventually, type SessionOptions } from "./session";
 
-const start = browserSession();
+const start = appSessions();
 
 const PLACEHOLDER = "Start writing anything... thoughts, ideas, plans, journal entries...";
 
@@ -24,8 +24,11 @@ interface PadRow {
 const padRows = (host: Devhost) =>
   host.sql<PadRow>("SELECT id, title, content, tags, summary, updated_at FROM notes WHERE tags = '[\"writing\"]' ORDER BY created_at");
 
-async function openPad(options: Parameters<typeof start>[0] = {}) {
-  const session = await start({ clock: true, ...options });
+/** The pad's view; `beforeLoad` prepares the page before it loads. */
+async function openPad(options: SessionOptions = {}, beforeLoad?: (page: Page) => Promise<unknown>) {
+  const session = await start({ clock: true, ...options, load: false });
+  await beforeLoad?.(session.page);
+  await session.page.goto(session.host.url);
   await openView(session.page, "Write");
   const area = session.page.getByPlaceholder(PLACEHOLDER);
   await area.waitFor();
@@ -104,16 +107,14 @@ describe("writing pad", () => {
     let release: () => void = () => {};
     const held = new Promise<void>((done) => (release = done));
     const updates: string[] = [];
-    const { host, page, area } = await openPad({
-      beforeLoad: async (page) => {
-        await page.route("**/__bridge", async (route: Route) => {
+    const { host, page, area } = await openPad({}, (page) =>
+      page.route("**/__bridge", async (route: Route) => {
           const body = route.request().postData() ?? "";
           if (body.includes("INSERT INTO notes") && body.includes('\\"writing\\"')) await held;
           if (body.includes("UPDATE notes")) updates.push(body);
           await route.continue();
-        });
-      },
-    });
+      }),
+    );
     await area.fill("racing text");
     await saveButton(page).click();
     await page.clock.fastForward(30_000);

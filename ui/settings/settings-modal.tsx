@@ -1,4 +1,293 @@
-// The settings dialog; it renders nothing until the dialog itself is built.
-export function SettingsModal() {
+// The settings dialog: the capture hotkey (shown only), the theme, the model server's
+// address and model with a connection test, the focus and break lengths, the two
+// exports and the storage and privacy statements. Every change is stored at once; the
+// frame keeps the dialog mounted, so the last test result and export message stay.
+import { useState, type MouseEvent, type ReactNode } from "react";
+import { AnimatePresence, motion } from "framer-motion";
+import {
+  Bot,
+  CircleCheck,
+  CircleX,
+  Database,
+  FileDown,
+  Keyboard,
+  LoaderCircle,
+  Monitor,
+  Moon,
+  Settings,
+  Shield,
+  Sun,
+  Timer,
+  X,
+  type LucideIcon,
+} from "lucide-react";
+import { useAppStore } from "../stores/app";
+import { useNoteStore } from "../stores/notes";
+import type { Theme } from "../stores/types";
+import { invoke } from "../shell/bridge";
+import type { ExportResult } from "../shell/types";
+import { openUrl } from "../platform/opener";
+import { Button } from "../kit/button";
+import { Card, CardContent } from "../kit/card";
+import { Input } from "../kit/input";
+import { cn } from "../kit/utils";
+import { DEFAULT_BREAK_MINUTES, DEFAULT_FOCUS_MINUTES } from "../focus/countdown";
+import { exportedMessage, exportFailedMessage } from "./export-message";
+import { readInteger } from "./number-field";
+
+export const OLLAMA_DOWNLOAD = "https://ollama.com/download";
+const OPEN_FAILED = "Failed to open link:";
+
+type ConnectionStatus = "unknown" | "connected" | "disconnected";
+type ExportFormat = "markdown" | "json";
+
+const EXPORTS: { format: ExportFormat; label: string }[] = [
+  { format: "markdown", label: "Export Markdown" },
+  { format: "json", label: "Export JSON" },
+];
+
+const THEMES: { theme: Theme; label: string; icon: LucideIcon }[] = [
+  { theme: "dark", label: "Dark", icon: Moon },
+  { theme: "light", label: "Light", icon: Sun },
+  { theme: "system", label: "System", icon: Monitor },
+];
+
+function Section({ icon: Icon, title, children }: { icon: LucideIcon; title: string; children: ReactNode }) {
+  return (
+    <section className="space-y-2">
+      <div className="flex items-center gap-2">
+        <Icon className="h-4 w-4 text-primary" />
+        <h3 className="text-sm font-medium">{title}</h3>
+      </div>
+      <Card>
+        <CardContent className="space-y-3 p-4">{children}</CardContent>
+      </Card>
+    </section>
+  );
+}
+
+function ThemeButtons({ theme, choose }: { theme: Theme; choose: (theme: Theme) => void }) {
+  return (
+    <div className="grid grid-cols-3 gap-2">
+      {THEMES.map(({ theme: value, label, icon: Icon }) => (
+        <button
+          key={value}
+          type="button"
+          aria-pressed={theme === value}
+          onClick={() => choose(value)}
+          className={cn(
+            "flex flex-col items-center gap-1 rounded-lg border p-3 text-xs transition-all duration-200",
+            theme === value
+              ? "border-white/30 bg-white/10 text-white"
+              : "border-white/10 bg-transparent text-white/40 hover:border-white/20",
+          )}
+        >
+          <Icon className="h-4 w-4" />
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function TextSetting({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => void }) {
+  return (
+    <label className="block space-y-1">
+      <span className="text-xs text-muted-foreground">{label}</span>
+      <Input className="h-8 text-xs" value={value} onChange={(event) => onChange(event.target.value)} />
+    </label>
+  );
+}
+
+function NumberSetting({ label, value, onChange }: { label: string; value: number; onChange: (text: string) => void }) {
+  return (
+    <label className="flex items-center justify-between">
+      <span className="text-sm">{label}</span>
+      <Input
+        type="number"
+        className="h-8 w-20 text-right text-xs"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
+function ConnectionStatusView({ status }: { status: ConnectionStatus }) {
+  if (status === "connected")
+    return (
+      <span className="flex items-center gap-1 text-xs text-green-400">
+        <CircleCheck className="h-4 w-4" /> Connected
+      </span>
+    );
+  if (status === "disconnected")
+    return (
+      <span className="flex items-center gap-1 text-xs text-destructive">
+        <CircleX className="h-4 w-4" /> Not found
+      </span>
+    );
   return null;
+}
+
+function openDownloadPage(event: MouseEvent<HTMLAnchorElement>) {
+  // The system's browser opens it, not a window of the program's own.
+  event.preventDefault();
+  openUrl(OLLAMA_DOWNLOAD).catch((error: unknown) => console.error(OPEN_FAILED, error));
+}
+
+export function SettingsModal() {
+  const settingsOpen = useAppStore((s) => s.settingsOpen);
+  const setSettingsOpen = useAppStore((s) => s.setSettingsOpen);
+  const settings = useAppStore((s) => s.settings);
+  const updateSettings = useAppStore((s) => s.updateSettings);
+  const [status, setStatus] = useState<ConnectionStatus>("unknown");
+  const [testing, setTesting] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const [exportMessage, setExportMessage] = useState("");
+
+  const close = () => setSettingsOpen(false);
+
+  const testConnection = async () => {
+    setTesting(true);
+    try {
+      // The address exactly as stored: an empty one is sent empty.
+      const endpoint = useAppStore.getState().settings.ollamaEndpoint;
+      setStatus((await invoke<boolean>("check_ollama", { endpoint })) ? "connected" : "disconnected");
+    } catch {
+      setStatus("disconnected");
+    }
+    setTesting(false);
+  };
+
+  const exportNotes = async (format: ExportFormat) => {
+    setExporting(true);
+    setExportMessage("");
+    try {
+      const notesJson = JSON.stringify(useNoteStore.getState().notes);
+      setExportMessage(exportedMessage(await invoke<ExportResult>("export_notes", { format, notesJson })));
+    } catch (error) {
+      setExportMessage(exportFailedMessage(error));
+    }
+    setExporting(false);
+  };
+
+  return (
+    <AnimatePresence>
+      {settingsOpen && (
+        <motion.div
+          key="settings"
+          className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 backdrop-blur-sm"
+          initial={{ opacity: 0 }}
+          animate={{ opacity: 1 }}
+          exit={{ opacity: 0 }}
+          onClick={close}
+        >
+          <motion.div
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="settings-heading"
+            className="glass-strong mx-4 max-h-[80vh] w-full max-w-lg overflow-hidden rounded-2xl"
+            initial={{ opacity: 0, scale: 0.95, y: 10 }}
+            animate={{ opacity: 1, scale: 1, y: 0 }}
+            exit={{ opacity: 0, scale: 0.95, y: 10 }}
+            onClick={(event) => event.stopPropagation()}
+          >
+            <div className="flex items-center justify-between border-b border-border/50 p-4">
+              <div className="flex items-center gap-2">
+                <Settings className="h-5 w-5" />
+                <h2 id="settings-heading" className="text-lg font-semibold">
+                  Settings
+                </h2>
+              </div>
+              <Button variant="ghost" size="icon" aria-label="Close" onClick={close}>
+                <X className="h-4 w-4" />
+              </Button>
+            </div>
+
+            <div className="max-h-[60vh] space-y-6 overflow-y-auto p-4">
+              <Section icon={Keyboard} title="Hotkeys">
+                <div className="flex items-center justify-between">
+                  <span className="text-sm">Quick Capture</span>
+                  <kbd className="rounded bg-secondary px-2 py-1 font-mono text-xs">{settings.hotkey}</kbd>
+                </div>
+              </Section>
+
+              <Section icon={Sun} title="Theme">
+                <ThemeButtons theme={settings.theme} choose={(theme) => updateSettings({ theme })} />
+              </Section>
+
+              <Section icon={Bot} title="AI (Ollama)">
+                <TextSetting
+                  label="Endpoint"
+                  value={settings.ollamaEndpoint}
+                  onChange={(ollamaEndpoint) => updateSettings({ ollamaEndpoint })}
+                />
+                <TextSetting
+                  label="Model"
+                  value={settings.ollamaModel}
+                  onChange={(ollamaModel) => updateSettings({ ollamaModel })}
+                />
+                <div className="flex items-center justify-between">
+                  <Button variant="outline" size="sm" className="gap-2" disabled={testing} onClick={testConnection}>
+                    {testing ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Bot className="h-4 w-4" />}
+                    Test Connection
+                  </Button>
+                  <ConnectionStatusView status={status} />
+                </div>
+              </Section>
+
+              <Section icon={Timer} title="Focus Mode">
+                <NumberSetting
+                  label="Focus Duration"
+                  value={settings.focusDuration}
+                  onChange={(text) => updateSettings({ focusDuration: readInteger(text, DEFAULT_FOCUS_MINUTES) })}
+                />
+                <NumberSetting
+                  label="Short Break"
+                  value={settings.shortBreakDuration}
+                  onChange={(text) => updateSettings({ shortBreakDuration: readInteger(text, DEFAULT_BREAK_MINUTES) })}
+                />
+              </Section>
+
+              <Section icon={Database} title="Storage">
+                <p className="text-xs text-muted-foreground">All data stored locally in SQLite. No cloud sync.</p>
+                <div className="flex gap-2">
+                  {EXPORTS.map(({ format, label }) => (
+                    <Button
+                      key={format}
+                      variant="outline"
+                      size="sm"
+                      className="gap-2"
+                      disabled={exporting}
+                      onClick={() => void exportNotes(format)}
+                    >
+                      <FileDown className="h-4 w-4" />
+                      {exporting ? "Exporting..." : label}
+                    </Button>
+                  ))}
+                </div>
+                {exportMessage && <p className="break-all text-sm text-primary/70">{exportMessage}</p>}
+              </Section>
+
+              <Section icon={Shield} title="Privacy">
+                <p className="text-xs text-muted-foreground">
+                  All processing is done locally. Your data never leaves your machine. AI features require Ollama
+                  running locally.
+                </p>
+                <a
+                  href={OLLAMA_DOWNLOAD}
+                  target="_blank"
+                  rel="noreferrer"
+                  className="text-xs text-primary hover:underline"
+                  onClick={openDownloadPage}
+                >
+                  Download Ollama →
+                </a>
+              </Section>
+            </div>
+          </motion.div>
+        </motion.div>
+      )}
+    </AnimatePresence>
+  );
 }

@@ -20,7 +20,7 @@ import { ErrorBoundary } from "./error-boundary";
 import { capturedNote, welcomeNote } from "./new-notes";
 import { onReloadKey } from "./reload-key";
 import { Sidebar } from "./sidebar";
-import { ToastView, type Toast, type ToastType } from "./toast";
+import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
 import type { AiResponse, ViewId } from "./types";
 
 export const NOTE_CAPTURED = "Note captured!";
@@ -61,7 +61,7 @@ export function App() {
   const loaded = useNoteStore((s) => s.loaded);
 
   const showToast = useCallback((message: string, type: ToastType = "success") => {
-    setToast({ message, type });
+    setToast(makeToast(message, type));
   }, []);
 
   useEffect(() => {
@@ -71,8 +71,11 @@ export function App() {
     return () => clearInterval(interval);
   }, [loadNotes]);
 
+  // Only a read that succeeded shows the notebook empty: after a failed one the welcome
+  // note would be added again on every start.
   useEffect(() => {
-    if (loaded && useNoteStore.getState().notes.length === 0) void createWelcomeNote();
+    const { notes, loadFailed } = useNoteStore.getState();
+    if (loaded && !loadFailed && notes.length === 0) void createWelcomeNote();
   }, [loaded]);
 
   useEffect(() => {
@@ -196,7 +199,7 @@ export function App() {
       <QuickCapture onSave={handleCaptureSave} />
       <SettingsModal />
       <NoteEditor note={editingNote} open={editorOpen} onClose={closeEditor} onSave={handleEditorSave} />
-      {toast && <ToastView toast={toast} />}
+      {toast && <ToastView key={toast.id} toast={toast} />}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { WELCOME_CONTENT, capturedNote, deriveTitle, welcomeNote } from "./new-notes";
+import { capturedNote, deriveTitle, welcomeNote } from "./new-notes";
+import { WELCOME_LINES } from "../tests/welcome";
 
 const ascii = (n: number) => "x".repeat(n);
 
@@ -47,10 +48,9 @@ describe("capturedNote", () => {
   });
 });
 
-it("the welcome note has nine lines and no image", () => {
+it("the welcome note holds the nine lines, with no line feed at the end, and no image", () => {
   const note = welcomeNote();
-  expect(WELCOME_CONTENT.split("\n")).toHaveLength(9);
-  expect(WELCOME_CONTENT.endsWith("\n")).toBe(false);
+  expect(note.content).toBe(WELCOME_LINES.join("\n"));
   expect("image" in note).toBe(false);
   expect(note).toMatchObject({ title: "Welcome to Quorvanel!", entities: ["Quorvanel"], source: "text" });
 });

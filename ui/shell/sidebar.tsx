@@ -71,7 +71,7 @@ export function Sidebar({ activeView, onViewChange }: SidebarProps) {
           <Plus className="h-4 w-4" />
           {sidebarOpen && "Capture"}
         </Button>
-        <Button variant="ghost" size="sm" className={entry} onClick={() => setSettingsOpen(true)}>
+        <Button variant="ghost" size="sm" className="gap-3" onClick={() => setSettingsOpen(true)}>
           <Settings className="h-4 w-4" />
           {sidebarOpen && "Settings"}
         </Button>

@@ -1,5 +1,6 @@
 // The short confirmation at the bottom centre of the window: success in green, a
-// failure in the destructive colours.
+// failure in the destructive colours. Each toast has an identifier of its own, so one
+// that replaces another enters afresh instead of only changing its text.
 import { motion } from "framer-motion";
 import { CircleAlert, CircleCheck } from "lucide-react";
 import { cn } from "../kit/utils";
@@ -7,8 +8,15 @@ import { cn } from "../kit/utils";
 export type ToastType = "success" | "error";
 
 export interface Toast {
+  id: number;
   message: string;
   type: ToastType;
+}
+
+let lastId = 0;
+
+export function makeToast(message: string, type: ToastType): Toast {
+  return { id: ++lastId, message, type };
 }
 
 export function ToastView({ toast }: { toast: Toast }) {

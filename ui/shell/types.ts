@@ -17,3 +17,9 @@ export type CaptureSave = (
   imagePath?: string | null,
   title?: string | null,
 ) => void | Promise<void>;
+
+/** What the export command answers: the written file and its size in bytes. */
+export interface ExportResult {
+  path: string;
+  size: number;
+}

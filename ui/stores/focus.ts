@@ -1,11 +1,13 @@
 // useFocusStore: the focus timer's state and the record of completed sessions in the
 // table `sessions`. Unlike the other data stores it opens the database afresh on every
-// call, and it counts a finished session even when storing it failed.
+// call, and it counts a finished session even when storing it failed. Only focus
+// countdowns are recorded, each with the length it ran; the store keeps which kind of
+// countdown is set, so leaving the focus view and coming back does not lose it.
 import { create } from "zustand";
 import { Database } from "../platform/sql";
 import { generateId } from "../kit/utils";
 import { DB_URL } from "./db";
-import type { FocusSession, TimerState } from "./types";
+import type { Countdown, FocusSession, TimerState } from "./types";
 
 export const INSERT_SESSION =
   "INSERT INTO sessions (id, type, duration, completed, started_at, ended_at) VALUES ($1, $2, $3, $4, $5, $6)";
@@ -15,7 +17,6 @@ const SAVE_FAILED = "Failed to save session:";
 const LOAD_FAILED = "Failed to load sessions:";
 
 const SESSION_SECONDS = 1500;
-const SESSION_MS = SESSION_SECONDS * 1000;
 
 /** Inserts one session row; never rejects (a failure is logged). */
 export async function saveSession(session: FocusSession): Promise<void> {
@@ -46,13 +47,17 @@ interface FocusState {
   ambientSound: string | null;
   totalToday: number;
   sessions: FocusSession[];
+  countdown: Countdown;
   setTimerState: (state: TimerState) => void;
   setTimeRemaining: (seconds: number) => void;
   setIsFocusMode: (on: boolean) => void;
   setAmbientSound: (sound: string | null) => void;
   setCurrentSession: (n: number) => void;
+  /** Sets a new countdown, not yet started: its kind, `timeRemaining` its length, the state "idle". */
+  setCountdown: (countdown: Countdown) => void;
   loadSessions: () => Promise<void>;
-  completeSession: () => Promise<void>;
+  /** Records one focus session of `seconds` ending now and counts it. */
+  completeSession: (seconds: number) => Promise<void>;
   reset: () => void;
 }
 
@@ -64,12 +69,14 @@ export const useFocusStore = create<FocusState>((set) => ({
   ambientSound: null,
   totalToday: 0,
   sessions: [],
+  countdown: { kind: "focus", seconds: SESSION_SECONDS },
 
   setTimerState: (timerState) => set({ timerState }),
   setTimeRemaining: (timeRemaining) => set({ timeRemaining }),
   setIsFocusMode: (isFocusMode) => set({ isFocusMode }),
   setAmbientSound: (ambientSound) => set({ ambientSound }),
   setCurrentSession: (currentSession) => set({ currentSession }),
+  setCountdown: (countdown) => set({ countdown, timeRemaining: countdown.seconds, timerState: "idle" }),
 
   loadSessions: async () => {
     try {
@@ -83,13 +90,13 @@ export const useFocusStore = create<FocusState>((set) => ({
     }
   },
 
-  completeSession: async () => {
+  completeSession: async (seconds) => {
     const session: FocusSession = {
       id: generateId(),
       type: "pomodoro",
-      duration: SESSION_SECONDS,
+      duration: seconds,
       completed: true,
-      started_at: new Date(Date.now() - SESSION_MS).toISOString(),
+      started_at: new Date(Date.now() - seconds * 1000).toISOString(),
       ended_at: new Date().toISOString(),
     };
     await saveSession(session);
@@ -101,5 +108,12 @@ export const useFocusStore = create<FocusState>((set) => ({
   },
 
   reset: () =>
-    set({ timerState: "idle", timeRemaining: SESSION_SECONDS, currentSession: 1, isFocusMode: false, ambientSound: null }),
+    set({
+      timerState: "idle",
+      timeRemaining: SESSION_SECONDS,
+      countdown: { kind: "focus", seconds: SESSION_SECONDS },
+      currentSession: 1,
+      isFocusMode: false,
+      ambientSound: null,
+    }),
 }));

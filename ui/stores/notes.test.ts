@@ -76,8 +76,16 @@ describe("rowToNote", () => {
     expect(rowToNote({ ...row, ...patch })).toMatchObject(expected);
   });
 
-  it("throws on a list that is not JSON", () => {
-    expect(() => rowToNote({ ...row, tags: "not json" })).toThrow();
+  it.each<[string, Partial<NoteRow>, string[]]>([
+    ["text that is not JSON", { tags: "not json" }, ["tags"]],
+    ["JSON that is no list", { entities: '{"a":1}', connections: '"K"' }, ["entities", "connections"]],
+    ["a list cut short", { connections: '["K"' }, ["connections"]],
+  ])("%s reads as an empty list and is named as damaged", (_name, patch, columns) => {
+    const damaged: string[] = [];
+    const note = rowToNote({ ...row, ...patch }, damaged);
+    expect(damaged).toEqual(columns);
+    for (const column of columns) expect(note[column as "tags"]).toEqual([]);
+    expect(note).toMatchObject({ id: "n1", title: "T", content: "C", summary: "S" });
   });
 });
 

@@ -14,6 +14,7 @@ export const INSERT_NOTE =
 export const DELETE_NOTE = "DELETE FROM notes WHERE id = $1";
 
 const LOAD_FAILED = "Failed to load notes:";
+const DAMAGED_LISTS = "Note lists that are not JSON lists, read as empty:";
 const ADD_FAILED = "Failed to add note:";
 const UPDATE_FAILED = "Failed to update note:";
 const REMOVE_FAILED = "Failed to remove note:";
@@ -35,19 +36,33 @@ export interface NoteRow {
   updated_at: string;
 }
 
-function parseList(text: string | null): string[] {
-  return text ? (JSON.parse(text) as string[]) : [];
-}
+type ListColumn = "tags" | "entities" | "connections";
 
-/** Maps one row to a note; a list column that is not JSON throws. */
-export function rowToNote(row: NoteRow): Note {
+/**
+ * Maps one row to a note. A list column holding text that is not a JSON list (written
+ * by something else, or damaged) reads as an empty list and its name is added to
+ * `damaged`: one such row must not hide every other note.
+ */
+export function rowToNote(row: NoteRow, damaged: string[] = []): Note {
+  const list = (column: ListColumn): string[] => {
+    const text = row[column];
+    if (!text) return [];
+    try {
+      const value: unknown = JSON.parse(text);
+      if (Array.isArray(value)) return value as string[];
+    } catch {
+      // reported below
+    }
+    damaged.push(column);
+    return [];
+  };
   return {
     id: row.id,
     title: row.title,
     content: row.content,
-    tags: parseList(row.tags),
-    entities: parseList(row.entities),
-    connections: parseList(row.connections),
+    tags: list("tags"),
+    entities: list("entities"),
+    connections: list("connections"),
     summary: row.summary ?? "",
     source: row.source || "text",
     image: row.image ?? "",
@@ -86,6 +101,8 @@ interface NoteState {
   notes: Note[];
   loading: boolean;
   loaded: boolean;
+  /** Whether the latest read failed (the list then keeps what it held). */
+  loadFailed: boolean;
   selectedNote: Note | null;
   searchQuery: string;
   loadNotes: () => Promise<void>;
@@ -102,10 +119,24 @@ interface NoteState {
   recentNotes: (n?: number) => Note[];
 }
 
+// Rows already reported as damaged: the re-read every 15 s does not log them again.
+const reported = new Set<string>();
+
+function readRow(row: NoteRow): Note {
+  const damaged: string[] = [];
+  const note = rowToNote(row, damaged);
+  if (damaged.length > 0 && !reported.has(row.id)) {
+    reported.add(row.id);
+    console.error(DAMAGED_LISTS, `${row.id} (${damaged.join(", ")})`);
+  }
+  return note;
+}
+
 export const useNoteStore = create<NoteState>((set, get) => ({
   notes: [],
   loading: false,
   loaded: false,
+  loadFailed: false,
   selectedNote: null,
   searchQuery: "",
 
@@ -114,10 +145,10 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     try {
       const db = await database();
       const rows = await db.select<NoteRow>(SELECT_NOTES);
-      set({ notes: rows.map(rowToNote), loaded: true, loading: false });
+      set({ notes: rows.map(readRow), loaded: true, loading: false, loadFailed: false });
     } catch (error) {
       console.error(LOAD_FAILED, error);
-      set({ loading: false, loaded: true });
+      set({ loading: false, loaded: true, loadFailed: true });
     }
   },
 

@@ -33,6 +33,19 @@ export function rowToTodo(row: TodoRow): Todo {
 
 const database = cachedDatabase();
 
+// Toggles of one task run one after another, so a second toggle flips what the first
+// wrote instead of writing the same value again.
+const toggles = new Map<string, Promise<void>>();
+
+function inTurn(id: string, work: () => Promise<void>): Promise<void> {
+  const next = (toggles.get(id) ?? Promise.resolve()).then(work);
+  toggles.set(id, next);
+  void next.then(() => {
+    if (toggles.get(id) === next) toggles.delete(id);
+  });
+  return next;
+}
+
 interface TodoState {
   todos: Todo[];
   loaded: boolean;
@@ -69,18 +82,19 @@ export const useTodoStore = create<TodoState>((set, get) => ({
     }
   },
 
-  toggleTodo: async (id) => {
-    try {
-      const db = await database();
-      const todo = get().todos.find((t) => t.id === id);
-      if (!todo) return;
-      const done = !todo.done;
-      await db.execute(TOGGLE_TODO, [done ? 1 : 0, id]);
-      set((s) => ({ todos: s.todos.map((t) => (t.id === id ? { ...t, done } : t)) }));
-    } catch (error) {
-      console.error(TOGGLE_FAILED, error);
-    }
-  },
+  toggleTodo: (id) =>
+    inTurn(id, async () => {
+      try {
+        const db = await database();
+        const todo = get().todos.find((t) => t.id === id);
+        if (!todo) return;
+        const done = !todo.done;
+        await db.execute(TOGGLE_TODO, [done ? 1 : 0, id]);
+        set((s) => ({ todos: s.todos.map((t) => (t.id === id ? { ...t, done } : t)) }));
+      } catch (error) {
+        console.error(TOGGLE_FAILED, error);
+      }
+    }),
 
   removeTodo: async (id) => {
     try {

@@ -34,6 +34,12 @@ export interface AppSettings {
 
 export type TimerState = "idle" | "running" | "paused" | "completed";
 
+/** The countdown the timer was last set to: a focus countdown or a break, and its length in seconds. */
+export interface Countdown {
+  kind: "focus" | "break";
+  seconds: number;
+}
+
 /** One completed focus session; rows read back keep `completed` as the number 1. */
 export interface FocusSession {
   id: string;

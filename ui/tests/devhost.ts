@@ -16,6 +16,22 @@ export const DEVHOST_BINARY =
 
 export const haveDevhost = existsSync(DEVHOST_BINARY);
 
+/** In CI and under `make test` every suite runs: a missing piece fails the run. */
+export const mustRunAll = process.env.CI === "true" || process.env.QV_REQUIRE_ALL === "1";
+
+/**
+ * Whether the suites of a file that need the development host are to be skipped: only
+ * when it is missing outside CI and `make test`, with a warning. Where every suite must
+ * run, a missing host throws, which fails the file.
+ */
+export function skipWithoutDevhost(suites: string): boolean {
+  if (haveDevhost) return false;
+  const why = `${suites}: no development host at ${DEVHOST_BINARY} (it is built with the native program)`;
+  if (mustRunAll) throw new Error(why);
+  console.warn(`${why}; skipped`);
+  return true;
+}
+
 export interface Devhost {
   /** The page address, token included. */
   url: string;
@@ -23,6 +39,8 @@ export interface Devhost {
   token: string;
   /** Stands for the per-user application folder. */
   dataDir: string;
+  /** Stands for the user's home folder (exports land in its QuorvanelExports). */
+  home: string;
   /** Calls a command; resolves with its value, rejects with its error text. */
   call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   /** Runs SQL on the application's database through the host's SQL service. */
@@ -112,6 +130,7 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
     origin,
     token,
     dataDir,
+    home,
     call,
     async sql<T>(query: string, values: unknown[] = []) {
       await database();

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "./devhost";
+import { refuseTrigger, skipWithoutDevhost, startDevhost, type Devhost } from "./devhost";
 import type { Note } from "../stores/types";
 import { aNote } from "./note-fixture";
 
@@ -28,7 +28,7 @@ interface StoreCase {
   run: (ctx: Ctx) => Promise<void>;
 }
 
-if (!haveDevhost) console.warn(`store tests against the real database skipped: no development host at ${DEVHOST_BINARY}`);
+const skip = skipWithoutDevhost("store tests against the real database");
 
 let host: Devhost | null = null;
 
@@ -77,15 +77,15 @@ const focusAndTaskCases: StoreCase[] = [
     },
   },
   {
-    name: "a session started before local midnight counts today at once and for the day before when read",
+    name: "a session of its real length started before local midnight counts today at once and for the day before when read",
     run: async ({ focus, host }) => {
       vi.useFakeTimers({ toFake: ["Date"] });
       vi.setSystemTime(localTime(2026, 12, 14, 0, 10));
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(3000);
       expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
       const [row] = await host.sql<Record<string, unknown>>("SELECT * FROM sessions");
-      expect(row).toMatchObject({ type: "pomodoro", duration: 1500, completed: 1 });
-      expect(new Date(row.started_at as string)).toEqual(localTime(2026, 12, 13, 23, 45));
+      expect(row).toMatchObject({ type: "pomodoro", duration: 3000, completed: 1 });
+      expect(new Date(row.started_at as string)).toEqual(localTime(2026, 12, 13, 23, 20));
       expect(new Date(row.ended_at as string)).toEqual(localTime(2026, 12, 14, 0, 10));
 
       await focus.getState().loadSessions();
@@ -111,7 +111,7 @@ const focusAndTaskCases: StoreCase[] = [
     name: "a failed insert still counts in memory until the next read",
     setup: (host) => host.exec(refuseTrigger("sessions", "INSERT")),
     run: async ({ focus, errors }) => {
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(1500);
       expect(logged(errors)).toEqual(["Failed to save session:"]);
       expect(focus.getState()).toMatchObject({ currentSession: 2, totalToday: 1 });
       expect(focus.getState().sessions).toHaveLength(1);
@@ -133,6 +133,21 @@ const focusAndTaskCases: StoreCase[] = [
       await todos.getState().toggleTodo("t1");
       expect(logged(errors)).toEqual(["Failed to toggle todo:"]);
       expect(todos.getState().todos).toEqual([{ id: "t1", text: "known", done: false, created_at: "2026-01-01T00:00:00.000Z" }]);
+    },
+  },
+  {
+    name: "two toggles of one task started together run in turn and leave it open",
+    setup: (host) =>
+      host.exec("INSERT INTO todos (id, text, done, created_at) VALUES ($1, $2, 0, $3)", ["t1", "twice", "2026-01-01T00:00:00.000Z"]),
+    run: async ({ todos, host }) => {
+      await todos.getState().loadTodos();
+      const first = todos.getState().toggleTodo("t1");
+      const second = todos.getState().toggleTodo("t1");
+      await first;
+      expect(todos.getState().todos[0].done).toBe(true);
+      await second;
+      expect(todos.getState().todos[0].done).toBe(false);
+      expect(await host.sql("SELECT done FROM todos")).toEqual([{ done: 0 }]);
     },
   },
   {
@@ -159,7 +174,7 @@ const focusAndTaskCases: StoreCase[] = [
       await todos.getState().loadTodos();
       await focus.getState().loadSessions();
       expect(logged(errors)).toEqual(["Failed to load notes:", "Failed to load todos:", "Failed to load sessions:"]);
-      expect(notes.getState().loaded).toBe(true);
+      expect(notes.getState()).toMatchObject({ loaded: true, loadFailed: true });
       expect(todos.getState().loaded).toBe(false);
 
       rmSync(join(host.dataDir, "quorvanel.db"), { recursive: true });
@@ -167,7 +182,7 @@ const focusAndTaskCases: StoreCase[] = [
       vi.mocked(console.error).mockClear();
       expect(await notes.getState().addNote(note("n1"))).toBe(false);
       await todos.getState().addTodo("later");
-      await focus.getState().completeSession();
+      await focus.getState().completeSession(1500);
       expect(logged(errors)).toEqual(["Failed to add note:", "Failed to add todo:"]);
       expect(notes.getState().notes).toEqual([]);
       expect(todos.getState().todos).toEqual([]);
@@ -250,24 +265,36 @@ const noteCases: StoreCase[] = [
     },
   },
   {
-    name: "a row whose tags are not JSON fails the whole read but marks it finished",
+    name: "rows whose lists are not JSON lists read with empty lists, each logged once, hiding no other note",
     setup: async (host) => {
-      const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6)";
-      await host.exec(insert, ["good", "g", "g", "[]", "2026-01-02T00:00:00.000Z", "2026-01-02T00:00:00.000Z"]);
-      await host.exec(insert, ["bad", "b", "b", "not json", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"]);
+      const insert =
+        "INSERT INTO notes (id, title, content, tags, entities, connections, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
+      const at = (day: number) => `2026-01-0${day}T00:00:00.000Z`;
+      await host.exec(insert, ["good", "g", "g", '["t"]', "[]", "[]", at(3), at(3)]);
+      await host.exec(insert, ["bad", "b", "b", "not json", '{"a":1}', '["K"]', at(2), at(2)]);
+      await host.exec(insert, ["cut", "c", "c", "[]", "[]", '["K"', at(1), at(1)]);
     },
     run: async ({ notes, errors }) => {
       await notes.getState().loadNotes();
-      expect(logged(errors)).toEqual(["Failed to load notes:"]);
-      expect(notes.getState()).toMatchObject({ notes: [], loaded: true, loading: false });
+      await notes.getState().loadNotes();
+      expect(errors()).toEqual([
+        ["Note lists that are not JSON lists, read as empty:", "bad (tags, entities)"],
+        ["Note lists that are not JSON lists, read as empty:", "cut (connections)"],
+      ]);
+      expect(notes.getState()).toMatchObject({ loaded: true, loading: false, loadFailed: false });
+      expect(notes.getState().notes.map((n) => [n.id, n.tags, n.entities, n.connections])).toEqual([
+        ["good", ["t"], [], []],
+        ["bad", [], [], ["K"]],
+        ["cut", [], [], []],
+      ]);
     },
   },
 ];
 
-describe.skipIf(!haveDevhost)("focus and task stores on the real database", () => {
+describe.skipIf(skip)("focus and task stores on the real database", () => {
   it.each(focusAndTaskCases)("$name", runCase, 20_000);
 });
 
-describe.skipIf(!haveDevhost)("notes store on the real database", () => {
+describe.skipIf(skip)("notes store on the real database", () => {
   it.each(noteCases)("$name", runCase, 20_000);
 });

@@ -154,10 +154,20 @@ bool extension_is(std::string_view ext, std::string_view lower) {
   return true;
 }
 
-// Moves the whole call into a task; `body` reads the arguments and answers there.
+// What a task waits on: its own files, or the model server, which may take a minute.
+enum class Waits { on_files, on_model };
+
+// Moves the whole call into a task; `body` reads the arguments and answers there. A
+// model-server call gets a thread of its own, so that however many are waiting,
+// database and file work never queues behind them.
 template <class Body>
-void spawn_task(shell::Call& call, shell::Application& app, Body body) {
-  app.tasks().spawn([call = std::move(call), body]() { body(call); });
+void spawn_task(shell::Call& call, shell::Application& app, Waits waits, Body body) {
+  auto task = [call = std::move(call), body]() { body(call); };
+  if (waits == Waits::on_model) {
+    app.tasks().spawn_waiting(std::move(task));
+  } else {
+    app.tasks().spawn(std::move(task));
+  }
 }
 
 // Reads the named string arguments in order; the first failure answers the call.
@@ -224,28 +234,28 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
     return true;
   }
   if (name == PROCESS_WITH_AI) {
-    spawn_task(call, app, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
       auto args = read_strings<3>(c, {"text", "endpoint", "model"});
       if (args) c.reply.answer(analysis::process_with_ai((*args)[0], (*args)[1], (*args)[2]), analysis::ai_response_to_json);
     });
     return true;
   }
   if (name == QUERY_OLLAMA) {
-    spawn_task(call, app, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
       auto args = read_strings<3>(c, {"prompt", "endpoint", "model"});
       if (args) c.reply.answer(analysis::query_ollama((*args)[0], (*args)[1], (*args)[2]), string_json);
     });
     return true;
   }
   if (name == CHECK_OLLAMA) {
-    spawn_task(call, app, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
       auto args = read_strings<1>(c, {"endpoint"});
       if (args) c.reply.answer(analysis::check_ollama((*args)[0]), bool_json);
     });
     return true;
   }
   if (name == EXPORT_NOTES) {
-    spawn_task(call, app, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_files, [](const shell::Call& c) {
       auto args = read_strings<2>(c, {"format", "notesJson"});
       if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1]), exporter::export_result_to_json);
     });

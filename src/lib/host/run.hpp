@@ -43,9 +43,10 @@ struct Startup {
 // STARTUP_FAILURE_STATUS after its diagnostic.
 int start(Startup startup);
 
-// Releases the application: queued tasks finish and services write what they hold. A
-// task that has not ended within two seconds (a model-server call can take a minute)
-// does not hold the process: it then ends at once with `status`.
+// Releases the application: tasks that have not started are dropped, running ones
+// finish, and services write what they hold. A task that has not ended within two
+// seconds (a model-server call can take a minute) does not hold the process: it then
+// ends at once with `status`.
 void release(std::unique_ptr<shell::Application> app, int status);
 
 // The program: start-up on the desktop backend with the embedded web UI. Ends the process

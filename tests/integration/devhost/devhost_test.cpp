@@ -1,21 +1,24 @@
 // The development host as a process on loopback: its readiness line, the page with the
 // bridge tag, the token and Host checks, 400 and 405, calls through the same gate and
-// services as window "main", the dialog queue, --data-dir and --home, SIGTERM; and two
-// overlapping analysis calls against a fake model server, each answered to its caller.
+// services as window "main", the dialog queue, --data-dir and --home, SIGTERM; and
+// analysis calls held open by a fake model server: each answered to its own caller, none
+// delaying a database call.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "config/web_assets.hpp"
 #include "tests/integration/devhost/devhost_process.hpp"
+#include "tests/support/held_model_server.hpp"
 
 namespace {
 
+using qv::test::HeldModelServer;
 using qv::testing::DevHostProcess;
 
 TEST(DevHost, ReadinessLineHasLoopbackAddressAndAFreshToken) {
@@ -171,70 +174,55 @@ TEST(DevHost, APortInUseIsReportedWithStatusOne) {
   EXPECT_EQ(second.terminate(), 1);
 }
 
-// A model server whose reply to the prompt holding "first" waits until the test lets it
-// go, after the second call has been answered.
-class HeldModelServer {
- public:
-  HeldModelServer() {
-    server_.Post("/api/generate", [this](const httplib::Request& req, httplib::Response& res) {
-      const bool first = req.body.find("first") != std::string::npos;
-      if (first) {
-        std::unique_lock lock(mutex_);
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
-      }
-      const std::string summary = first ? "summary of the first" : "summary of the second";
-      res.set_content(R"({"response":"{\"summary\":\")" + summary +
-                          R"(\",\"tags\":[\"t\"],\"entities\":[],\"connections\":[]}"})",
-                      "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~HeldModelServer() {
-    release();
-    server_.stop();
-    thread_.join();
-  }
-  void wait_until_held() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string analysis_call(const HeldModelServer& model, const std::string& text) {
+  return R"({"cmd":"process_with_ai","args":{"text":")" + text + R"(","endpoint":")" + model.endpoint() +
+         R"(","model":"llama3.2"}})";
+}
 
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false, released_ = false;
-};
+const std::string HELD_ANSWER =
+    R"(200 {"ok":true,"value":{"summary":"summary of the held","tags":["t"],"entities":[],"connections":[]}})";
 
 TEST(DevHost, OverlappingAnalysisCallsAreEachAnsweredToTheirOwnCaller) {
   HeldModelServer model;
   DevHostProcess host;
-  auto body = [&](const std::string& text) {
-    return R"({"cmd":"process_with_ai","args":{"text":")" + text + R"(","endpoint":")" + model.endpoint() +
-           R"(","model":"llama3.2"}})";
-  };
-  std::string first_answer;
-  std::thread first([&] { first_answer = host.call(body("the first thought")); });
-  model.wait_until_held();
+  std::string held_answer;
+  std::thread held([&] { held_answer = host.call(analysis_call(model, "the held thought")); });
+  EXPECT_TRUE(model.wait_until_holding(1));
   // The first call is still waiting for the model: the second passes it.
-  const std::string second_answer = host.call(body("the second thought"));
+  const std::string other_answer = host.call(analysis_call(model, "the other thought"));
   model.release();
-  first.join();
-  EXPECT_EQ(second_answer,
-            R"(200 {"ok":true,"value":{"summary":"summary of the second","tags":["t"],"entities":[],"connections":[]}})");
-  EXPECT_EQ(first_answer,
-            R"(200 {"ok":true,"value":{"summary":"summary of the first","tags":["t"],"entities":[],"connections":[]}})");
+  held.join();
+  EXPECT_EQ(other_answer,
+            R"(200 {"ok":true,"value":{"summary":"summary of the other","tags":["t"],"entities":[],"connections":[]}})");
+  EXPECT_EQ(held_answer, HELD_ANSWER);
+}
+
+TEST(DevHost, ModelCallsWaitingOnTheServerDoNotDelayDatabaseCalls) {
+  HeldModelServer model;
+  DevHostProcess host;
+  ASSERT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})"),
+            R"(200 {"ok":true,"value":"sqlite:quorvanel.db"})");
+  constexpr int waiting = 8;
+  std::atomic<int> answered{0};
+  std::vector<std::string> answers(waiting);
+  std::vector<std::thread> calls;
+  for (int i = 0; i < waiting; ++i) {
+    calls.emplace_back([&, i] {
+      answers[i] = host.call(analysis_call(model, "held thought " + std::to_string(i)));
+      ++answered;
+    });
+  }
+  EXPECT_TRUE(model.wait_until_holding(waiting));
+  // The server lets none of them go until the select is answered: a select queued
+  // behind them would come back only when they time out, after them.
+  const std::string select = host.call(
+      R"({"cmd":"plugin:sql|select","args":{"db":"sqlite:quorvanel.db","query":"SELECT count(*) AS n FROM notes"}})");
+  const int answered_first = answered.load();
+  model.release();
+  for (auto& call : calls) call.join();
+  EXPECT_EQ(select, R"(200 {"ok":true,"value":[{"n":0}]})");
+  EXPECT_EQ(answered_first, 0);
+  for (const auto& answer : answers) EXPECT_EQ(answer, HELD_ANSWER);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Start-up: the services in their fixed order, the context built on its own named thread
 // with an 8 MiB stack, and the three fatal paths (thread, context, application), each a
-// line on standard error and exit status 101 without a window. Failure paths run in a
-// child process, as they end it.
+// line on standard error and exit status 101 without a window; at the end, the stores
+// written although a model call still waits. Paths that end the process run in a child.
 #include "lib/host/run.hpp"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "config/app_context.hpp"
 #include "lib/host/assemble.hpp"
+#include "tests/support/held_model_server.hpp"
+#include "tests/unit/services/harness.hpp"
 
 namespace {
 
@@ -57,11 +60,11 @@ ChildResult in_child(const std::function<void()>& body) {
 // A backend that has no window: its loop runs the first ready event and returns.
 class QuietBackend final : public shell::Backend {
  public:
-  std::function<void()> on_run;
+  std::function<void(shell::Application&)> on_run;
   void dispatch(std::function<void()> fn) override { fn(); }
   int run(shell::Application& app) override {
     app.ready();
-    if (on_run) on_run();
+    if (on_run) on_run(app);
     return 0;
   }
   shell::WindowHandle* window(std::string_view) override { return nullptr; }
@@ -117,7 +120,7 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   bool ran = false;
   startup.make_backend = [&] {
     auto backend = std::make_unique<QuietBackend>();
-    backend->on_run = [&] { ran = true; };
+    backend->on_run = [&](shell::Application&) { ran = true; };
     return backend;
   };
   EXPECT_EQ(host::start(std::move(startup)), 0);
@@ -188,6 +191,33 @@ TEST(Startup, ASuccessfulStartReturnsTheLoopsStatus) {
   ChildResult child = in_child([&] { std::exit(host::start(quiet_startup(folder))); });
   EXPECT_EQ(child.status, 0);
   EXPECT_NE(child.err.find("backend made"), std::string::npos);
+  fs::remove_all(folder);
+}
+
+TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
+  fs::path folder = temp_folder();
+  ChildResult child = in_child([&] {
+    using services::testing::call;
+    using services::testing::call_async;
+    test::HeldModelServer model;
+    host::Startup startup = quiet_startup(folder);
+    startup.make_backend = [&] {
+      auto backend = std::make_unique<QuietBackend>();
+      backend->on_run = [&](shell::Application& app) {
+        const auto rid = call(app, "plugin:store|load", {{"path", "settings.json"}});
+        call_async(app, "process_with_ai", {{"text", "held"}, {"endpoint", model.endpoint()}, {"model", "m"}});
+        model.wait_until_holding(1);
+        // A change the store would write a moment later, had the window stayed open.
+        call(app, "plugin:store|set", {{"rid", shell::Json::parse(rid.payload)}, {"key", "k"}, {"value", 1}});
+      };
+      return backend;
+    };
+    // The window closes now; the call is held until the grace runs out and ends the process.
+    host::start(std::move(startup));
+  });
+  EXPECT_EQ(child.status, 0);
+  std::ifstream saved(folder / "data" / "settings.json");
+  EXPECT_EQ(shell::Json::parse(saved, nullptr, false), (shell::Json{{"k", 1}}));
   fs::remove_all(folder);
 }
 

@@ -1,10 +1,15 @@
 // The four migration texts, rebuilt from the layout rules of the schema and compared
-// byte for byte: any drift would lock users out of their existing database.
+// byte for byte: any drift would lock users out of their existing database. And the
+// program as assembled applies them to the database the web UI opens.
 #include "lib/host/migrations.hpp"
 
 #include <gtest/gtest.h>
 
+#include "config/app_context.hpp"
+#include "lib/host/assemble.hpp"
 #include "platform/services/sql/migrator.hpp"
+#include "tests/unit/services/harness.hpp"
+#include "tests/unit/services/sqlite_file.hpp"
 
 namespace qv::host {
 namespace {
@@ -67,7 +72,34 @@ TEST(Migrations, AreTheFourTextsInVersionOrder) {
   }
 }
 
-TEST(Migrations, AreRegisteredForTheDatabaseTheUiOpens) { EXPECT_EQ(DATABASE_URL, "sqlite:quorvanel.db"); }
+TEST(Migrations, AreRegisteredForTheDatabaseTheUiOpens) {
+  using services::testing::call;
+  using shell::Json;
+  services::testing::TempDir folder;
+  services::testing::TestBackend backend;
+  shell::Builder builder = assemble();
+  builder.paths(shell::ShellPaths{folder.path(), folder.path()});
+  auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));
+  ASSERT_TRUE(context.ok());
+  auto app = builder.build(std::move(context).value());
+  ASSERT_TRUE(app.ok()) << app.error();
+  (*app)->run(backend);
+
+  for (const char* db : {"sqlite:quorvanel.db", "sqlite:other.db"}) {
+    const auto loaded = call(**app, "plugin:sql|load", {{"db", db}});
+    EXPECT_TRUE(loaded.ok) << loaded.payload;
+  }
+  services::testing::SqliteFile notebook(folder.path() / "quorvanel.db");
+  std::vector<std::vector<Json>> recorded;
+  for (const auto& e : expected()) recorded.push_back({e.version, e.description, 1});
+  const std::string record(services::sql::MIGRATIONS_TABLE);
+  EXPECT_EQ(notebook.rows("SELECT version, description, success FROM " + record + " ORDER BY version"), recorded);
+  EXPECT_EQ(notebook.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != '" + record + "' ORDER BY name"),
+            (std::vector<std::vector<Json>>{{"notes"}, {"sessions"}, {"todos"}}));
+  // Any other database of the folder opens as it is.
+  services::testing::SqliteFile other(folder.path() / "other.db");
+  EXPECT_EQ(other.rows("SELECT name FROM sqlite_master"), std::vector<std::vector<Json>>{});
+}
 
 TEST(Migrations, ChecksumIsSha384) {
   // SHA-384 of "abc", the standard's own test vector.

@@ -1,0 +1,199 @@
+// The settings dialog in Chromium against the development host: fields stored in the
+// real settings.json, the theme, the connection test against a fake model server, the
+// two exports into the host's home folder and the privacy link.
+import { afterEach, describe, expect, it } from "vitest";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import type { Devhost } from "../tests/devhost";
+import { startFakeModel, type FakeModel } from "../tests/fake-model";
+import { DEFAULT_SETTINGS } from "../stores/app";
+import { WELCOME_CONTENT } from "../shell/new-notes";
+import { appSessions, eventually, type SessionOptions } from "./session";
+
+const start = appSessions();
+
+let model: FakeModel | null = null;
+afterEach(async () => {
+  await model?.close();
+  model = null;
+});
+
+async function openSettings(options: SessionOptions = {}) {
+  const session = await start(options);
+  await session.page.getByRole("button", { name: "Settings", exact: true }).click();
+  await session.page.getByRole("dialog", { name: "Settings" }).waitFor();
+  return session;
+}
+
+const dialog = (page: Page) => page.getByRole("dialog", { name: "Settings" });
+const savedSettings = (host: Devhost) => () => {
+  try {
+    return JSON.parse(readFileSync(join(host.dataDir, "settings.json"), "utf8")).settings;
+  } catch {
+    return null;
+  }
+};
+const numberField = (page: Page, label: "Focus Duration" | "Short Break") => dialog(page).getByLabel(label);
+const close = (page: Page) => dialog(page).getByRole("button", { name: "Close" }).click();
+const reopen = async (page: Page) => {
+  await close(page);
+  await dialog(page).waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Settings", exact: true }).click();
+  await dialog(page).waitFor();
+};
+const exportsIn = (host: Devhost) => readdirSync(join(host.home, "QuorvanelExports")).sort();
+
+describe("settings dialog", () => {
+  it.each([
+    ["Focus Duration", "focusDuration", "0", 25],
+    ["Focus Duration", "focusDuration", "", 25],
+    ["Focus Duration", "focusDuration", "40", 40],
+    ["Focus Duration", "focusDuration", "-3", -3],
+    ["Short Break", "shortBreakDuration", "0", 5],
+    ["Short Break", "shortBreakDuration", "12", 12],
+  ] as const)("%s (%s) typed as %j stores %d and shows it", async (label, key, typed, stored) => {
+    const { page, host } = await openSettings({ settings: { focusDuration: 30, shortBreakDuration: 7 } });
+    await numberField(page, label).fill(typed);
+    await eventually(() => numberField(page, label).inputValue()).toBe(String(stored));
+    await eventually(() => savedSettings(host)()?.[key]).toBe(stored);
+  });
+
+  it("stores the endpoint and model as typed, an empty endpoint too, and tests it as stored", async () => {
+    const { page, host } = await openSettings();
+    const endpoint = dialog(page).getByLabel("Endpoint");
+    await endpoint.fill("");
+    await dialog(page).getByLabel("Model").fill(" my-model ");
+    await eventually(savedSettings(host)).toEqual({ ...DEFAULT_SETTINGS, ollamaEndpoint: "", ollamaModel: " my-model " });
+    await dialog(page).getByRole("button", { name: "Test Connection" }).click();
+    await dialog(page).getByText("Not found").waitFor();
+    expect(await endpoint.inputValue()).toBe("");
+  });
+
+  it("reports \"Connected\" and \"Not found\" from the fake model server and keeps the last result", async () => {
+    model = await startFakeModel();
+    const { page } = await openSettings({ settings: { ollamaEndpoint: "" } });
+    const test = dialog(page).getByRole("button", { name: "Test Connection" });
+    await dialog(page).getByLabel("Endpoint").fill(model.endpoint);
+    await test.click();
+    await dialog(page).getByText("Connected").waitFor();
+    expect(model.requests.map((r) => `${r.method} ${r.path}`)).toEqual(["GET /api/tags"]);
+
+    await dialog(page).getByLabel("Endpoint").fill(`${model.endpoint}/elsewhere`);
+    await reopen(page);
+    expect(await dialog(page).getByText("Connected").count()).toBe(1);
+
+    model.respond(() => ({ status: 404 }));
+    await test.click();
+    await dialog(page).getByText("Not found").waitFor();
+    expect(await dialog(page).getByText("Connected").count()).toBe(0);
+    expect(model.requests.at(-1)?.path).toBe("/elsewhere/api/tags");
+  });
+
+  it("applies and stores a theme at once and marks its button", async () => {
+    const { page, host } = await openSettings();
+    const pressed = () => dialog(page).locator('[aria-pressed="true"]').allTextContents();
+    expect(await pressed()).toEqual(["Dark"]);
+    await dialog(page).getByRole("button", { name: "Light" }).click();
+    await eventually(() => page.evaluate(() => document.documentElement.classList.contains("light"))).toBe(true);
+    expect(await pressed()).toEqual(["Light"]);
+    await eventually(() => savedSettings(host)()?.theme).toBe("light");
+    await dialog(page).getByRole("button", { name: "Dark" }).click();
+    await eventually(() => page.evaluate(() => document.documentElement.classList.contains("light"))).toBe(false);
+    await eventually(() => savedSettings(host)()?.theme).toBe("dark");
+  });
+
+  it("exports Markdown and JSON into the home folder and reports each file with its size", async () => {
+    const { page, host } = await openSettings();
+    await eventually(() => host.sql("SELECT id FROM notes").then((rows) => rows.length)).toBe(1);
+    const message = dialog(page).getByText(/^Exported to /);
+
+    await dialog(page).getByRole("button", { name: "Export Markdown" }).click();
+    await message.waitFor();
+    const [markdown] = exportsIn(host);
+    expect(markdown).toMatch(/^quorvanel_export_\d{8}_\d{6}\.md$/);
+    const markdownPath = join(host.home, "QuorvanelExports", markdown);
+    const kb = (path: string) => (statSync(path).size / 1024).toFixed(1);
+    expect(await message.textContent()).toBe(`Exported to ${markdownPath} (${kb(markdownPath)} KB)`);
+    expect(readFileSync(markdownPath, "utf8")).toContain("Welcome to Quorvanel!");
+
+    await reopen(page);
+    expect(await message.textContent()).toBe(`Exported to ${markdownPath} (${kb(markdownPath)} KB)`);
+
+    await dialog(page).getByRole("button", { name: "Export JSON" }).click();
+    await eventually(() => exportsIn(host).length).toBe(2);
+    const json = exportsIn(host).find((name) => name.endsWith(".json"))!;
+    const jsonPath = join(host.home, "QuorvanelExports", json);
+    await eventually(() => message.textContent()).toBe(`Exported to ${jsonPath} (${kb(jsonPath)} KB)`);
+    const exported = JSON.parse(readFileSync(jsonPath, "utf8"));
+    expect(exported.map((n: { content: string }) => n.content)).toEqual([WELCOME_CONTENT]);
+  });
+
+  it("keeps both export buttons at \"Exporting...\" and the test button spinning, all disabled, while their calls run", async () => {
+    const { page } = await openSettings();
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    const calls: string[] = [];
+    await page.route("**/__bridge", async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}") as { cmd?: string };
+      if (cmd === "export_notes" || cmd === "check_ollama") {
+        calls.push(cmd);
+        await held;
+      }
+      await route.continue();
+    });
+    await dialog(page).getByRole("button", { name: "Export JSON" }).click();
+    await dialog(page).getByRole("button", { name: "Test Connection" }).click();
+    const exporting = dialog(page).getByRole("button", { name: "Exporting..." });
+    await eventually(() => exporting.count()).toBe(2);
+    expect([await exporting.nth(0).isDisabled(), await exporting.nth(1).isDisabled()]).toEqual([true, true]);
+    const test = dialog(page).getByRole("button", { name: "Test Connection" });
+    expect(await test.isDisabled()).toBe(true);
+    expect(await test.locator(".animate-spin").count()).toBe(1);
+    expect(calls).toEqual(["export_notes", "check_ollama"]);
+
+    release();
+    await dialog(page).getByText(/^Exported to /).waitFor();
+    // Nothing answers on the default address inside the test's network.
+    await dialog(page).getByText("Not found").waitFor();
+    expect(await dialog(page).getByRole("button", { name: "Export Markdown" }).isEnabled()).toBe(true);
+    expect(await test.isEnabled()).toBe(true);
+    expect(calls).toEqual(["export_notes", "check_ollama"]);
+  });
+
+  it("shows the command's error text when an export fails", async () => {
+    const { page, host } = await openSettings();
+    // A file where the export folder belongs makes every export fail.
+    writeFileSync(join(host.home, "QuorvanelExports"), "");
+    const reason = await host.call("export_notes", { format: "json", notesJson: "[]" }).catch((e: string) => e);
+    expect(typeof reason).toBe("string");
+    await dialog(page).getByRole("button", { name: "Export JSON" }).click();
+    await dialog(page).getByText(`Export failed: ${reason}`, { exact: true }).waitFor();
+    expect(await dialog(page).getByRole("button", { name: "Export JSON" }).isEnabled()).toBe(true);
+  });
+
+  it("opens the download page through the link-opening service, not in a window of its own", async () => {
+    const { page } = await openSettings();
+    const opened = page.waitForRequest(
+      (r) => r.url().endsWith("/__bridge") && (r.postData() ?? "").includes("plugin:shell|open"),
+    );
+    await dialog(page).getByRole("link", { name: "Download Ollama →" }).click();
+    expect(JSON.parse((await opened).postData()!)).toMatchObject({
+      cmd: "plugin:shell|open",
+      args: { path: "https://ollama.com/download" },
+    });
+    expect(page.context().pages()).toHaveLength(1);
+  });
+
+  it("closes by the backdrop and the close button, not by a click inside", async () => {
+    const { page } = await openSettings();
+    await dialog(page).getByText("Quick Capture").click();
+    expect(await dialog(page).count()).toBe(1);
+    expect(await dialog(page).locator("kbd").textContent()).toBe("Ctrl+Shift+C");
+    await page.mouse.click(5, 5);
+    await dialog(page).waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await close(page);
+    await dialog(page).waitFor({ state: "detached" });
+  });
+});
