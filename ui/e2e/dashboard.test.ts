@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { refuseTrigger } from "../tests/devhost";
 import { frameCall } from "./browser";
-import { appSessions, eventually, storeNotes } from "./session";
+import { LONG_TEST_MS, appSessions, eventually, storeNotes } from "./session";
 
 const start = appSessions();
 
@@ -26,7 +26,7 @@ const recentTitles = (page: Page) =>
 const activeEntry = (page: Page) =>
   page.getByRole("navigation").locator("button.bg-secondary").textContent();
 
-describe("dashboard", () => {
+describe("dashboard", { timeout: LONG_TEST_MS }, () => {
   it("shows zeros, the first session and the way to a first note when there are no notes", async () => {
     const reads: string[] = [];
     const { host, page } = await start({

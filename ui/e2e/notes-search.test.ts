@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { frameCall, openView } from "./browser";
-import { appSessions, countNotes, eventually, storeNotes } from "./session";
+import { LONG_TEST_MS, appSessions, countNotes, eventually, storeNotes } from "./session";
 
 const start = appSessions();
 
@@ -21,7 +21,7 @@ const MIXED = [
   { id: "plain", title: "Groceries", content: "milk and bread" },
 ];
 
-describe("notes list and search", () => {
+describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
   it("matches a query in capitals against a lower-case tag in both, and an entity in the list only", async () => {
     const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
     await openView(page, "Search");

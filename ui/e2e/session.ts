@@ -87,3 +87,6 @@ export async function storeNotes(host: Devhost, notes: Partial<Note>[]): Promise
     ]);
   }
 }
+
+/** For a test that walks a whole view as a user does, on a machine busy with other suites. */
+export const LONG_TEST_MS = 60_000;

@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import type { Page, Route } from "playwright-core";
 import { refuseTrigger, type Devhost } from "../tests/devhost";
 import { openView } from "./browser";
-import { appSessions, eventually, type SessionOptions } from "./session";
+import { LONG_TEST_MS, appSessions, eventually, type SessionOptions } from "./session";
 
 const start = appSessions();
 
@@ -39,7 +39,7 @@ const counts = (page: Page) => page.getByText(/\d+ words · \d+ characters/).tex
 const shown = (page: Page, text: string) => page.getByText(text, { exact: true }).isVisible();
 const saveButton = (page: Page) => page.getByRole("button", { name: /^(Save|Saved!)$/ });
 
-describe("writing pad", () => {
+describe("writing pad", { timeout: LONG_TEST_MS }, () => {
   it("autosaves 30 s after the last change into one note, updates it later, and starts anew after Clear", async () => {
     const { host, page, area } = await openPad();
     expect(await counts(page)).toMatch(/^0 words · 0 characters/);
