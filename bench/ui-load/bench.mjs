@@ -4,21 +4,17 @@
 // (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
 // the page's JSON.stringify; also the main script's size, plain and compressed.
 //   node bench.mjs DEVHOST_BINARY
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
-import { createRequire } from "node:module";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { request } from "node:http";
-import { createInterface } from "node:readline";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
+import { launchChromium, median, startDevhost as startHost, ui, uiRequire } from "../common/browser.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const ui = join(here, "../../ui");
-const require = createRequire(join(ui, "package.json"));
-const { chromium } = require("playwright-core");
-const esbuild = require("esbuild");
+const esbuild = uiRequire("esbuild");
 
 const NOTES = 10_000;
 const RUNS = 9;
@@ -27,28 +23,16 @@ const devhostBinary = process.argv[2];
 const exportBench = join(devhostBinary, "../../../bench/export/export_bench");
 const EXPORT_RUNS = 5;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
 async function startDevhost(root) {
-  const data = join(root, "data");
-  const home = join(root, "home");
-  mkdirSync(data);
-  mkdirSync(home);
-  const child = spawn(devhostBinary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((done, fail) => {
-    createInterface({ input: child.stdout }).once("line", done);
-    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
-  });
-  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
-  const origin = `http://127.0.0.1:${port}`;
+  const host = await startHost(devhostBinary, root);
   // The host's answer to one call, timed to its last byte, asking for `encoding`.
   const timeCall = (cmd, args, encoding) =>
     new Promise((done, fail) => {
       const start = process.hrtime.bigint();
-      const req = request(`${origin}/__bridge`, {
+      const req = request(`${host.origin}/__bridge`, {
         method: "POST",
         agent: false,
-        headers: { "Content-Type": "application/json", "X-Bridge-Token": token, "Accept-Encoding": encoding },
+        headers: { "Content-Type": "application/json", "X-Bridge-Token": host.token, "Accept-Encoding": encoding },
       }, (res) => {
         res.on("data", () => {});
         res.on("end", () => done(Number(process.hrtime.bigint() - start) / 1e6));
@@ -57,17 +41,7 @@ async function startDevhost(root) {
       req.on("error", fail);
       req.end(JSON.stringify({ cmd, args }));
     });
-  const call = async (cmd, args) => {
-    const r = await fetch(`${origin}/__bridge`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
-      body: JSON.stringify({ cmd, args }),
-    });
-    const body = await r.json();
-    if (!body.ok) throw new Error(body.error);
-    return body.value;
-  };
-  return { url, origin, call, timeCall, data, stop: () => child.kill("SIGTERM") };
+  return { ...host, timeCall };
 }
 
 // Notes of a realistic size: a paragraph, a few tags, entities and connections.
@@ -139,13 +113,8 @@ async function timeLoadNotes(host, notesText) {
     absWorkingDir: ui,
     nodePaths: [join(ui, "node_modules")],
   }).outputFiles[0].text;
-  const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const chromium = await launchChromium();
+  const { context } = chromium;
   try {
     // Only the page and the bridge script load: the application's own script stays out,
     // so its start-up reads do not run beside the measured ones.
@@ -170,8 +139,7 @@ async function timeLoadNotes(host, notesText) {
     }, RUNS);
     return { ...load, exported: await timeExportInPage(page, notesText) };
   } finally {
-    await context.close();
-    rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
 }
 

@@ -4,11 +4,11 @@ import { describe, expect, it } from "vitest";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page, Response } from "playwright-core";
-import { refuseTrigger, skipWithoutDevhost, type Devhost } from "../tests/devhost";
+import { refuseTrigger, skipWithoutDevhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome";
-import { appSessions } from "./session";
-import { eventually, frameCall } from "./browser";
+import { eventually, frameCall, openView } from "./browser";
+import { appSessions, countNotes } from "./session";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
 
@@ -31,7 +31,6 @@ function consoleErrors(page: Page): string[] {
   return texts;
 }
 
-const countNotes = async (host: Devhost) => (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
 const rootHasLight = (page: Page) => page.evaluate(() => document.documentElement.classList.contains("light"));
 const bodyColours = (page: Page) =>
   page.evaluate(() => {
@@ -82,10 +81,12 @@ describe.skipIf(skip)("application frame", () => {
       "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
       ["behind", "Behind the UI", "inserted elsewhere", "2099-01-01T00:00:00.000Z", "2099-01-01T00:00:00.000Z"],
     );
-    const read = nextNotesRead(page);
+    await openView(page, "Notes");
+    const cards = () => page.locator("[data-note-id]").evaluateAll((es) => es.map((e) => e.getAttribute("data-note-id")));
+    await eventually(cards).toHaveLength(1);
     await page.clock.fastForward(15_000);
-    const answer = await (await read).json();
-    expect(answer.value.map((n: { id: string }) => n.id)[0]).toBe("behind");
+    await eventually(cards).toEqual(["behind", expect.any(String)]);
+    expect(await page.locator('[data-note-id="behind"] h3').textContent()).toBe("Behind the UI");
   });
 
   it("reports a refused capture as not saved, and a stored one as captured", async () => {
@@ -115,7 +116,7 @@ describe.skipIf(skip)("application frame", () => {
     const { host, page } = await start();
     await eventually(() => countNotes(host)).toBe(1);
     await host.exec(refuseTrigger("notes", "INSERT"));
-    await frameCall(page, "dashboard", "onNewNote");
+    await page.getByRole("button", { name: "New Note" }).click();
     const editor = page.getByRole("dialog", { name: "New Note" });
     await eventually(() => editor.isVisible()).toBe(true);
 

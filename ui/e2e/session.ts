@@ -5,6 +5,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { startDevhost, type Devhost } from "../tests/devhost";
+import type { Note } from "../stores/types";
 import { launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
 
 export interface SessionOptions extends PageOptions {
@@ -56,3 +57,33 @@ export function appSessions(): (options?: SessionOptions) => Promise<Session> {
     return { host, page: opened.page };
   };
 }
+
+export const countNotes = async (host: Devhost) =>
+  (await host.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0].n;
+
+const INSERT_ROW =
+  "INSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) " +
+  "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
+
+/** Stores notes behind the page's back, as rows; fields left out take plain values. */
+export async function storeNotes(host: Devhost, notes: Partial<Note>[]): Promise<void> {
+  for (const [i, note] of notes.entries()) {
+    const at = note.created_at ?? new Date(Date.UTC(2026, 0, 1) - i * 60_000).toISOString();
+    await host.exec(INSERT_ROW, [
+      note.id ?? `note-${i}`,
+      note.title ?? `Note ${i}`,
+      note.content ?? `content ${i}`,
+      JSON.stringify(note.tags ?? []),
+      JSON.stringify(note.entities ?? []),
+      JSON.stringify(note.connections ?? []),
+      note.summary ?? "",
+      "text",
+      "",
+      at,
+      note.updated_at ?? at,
+    ]);
+  }
+}
+
+/** For a test that walks a whole view as a user does, on a machine busy with other suites. */
+export const LONG_TEST_MS = 60_000;

@@ -161,7 +161,7 @@ export function App() {
               </div>
               <p className="text-sm text-muted-foreground">Search across your second brain.</p>
             </div>
-            <SearchBar />
+            <SearchBar onOpenNote={handleOpenNote} />
             <NotesList onSelectNote={handleOpenNote} onCreateNote={handleNewNote} />
           </div>
         );

@@ -108,7 +108,7 @@ interface NoteState {
   loadNotes: () => Promise<void>;
   /** Resolves true when the note was stored, false when the write failed (logged). */
   addNote: (note: Note) => Promise<boolean>;
-  /** Resolves true when the change was stored, false when nothing was written. */
+  /** Resolves true when a row was changed, false when nothing was written (logged). */
   updateNote: (id: string, change: Partial<Note>) => Promise<boolean>;
   removeNote: (id: string) => Promise<void>;
   setSearchQuery: (query: string) => void;
@@ -181,7 +181,12 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     try {
       const db = await database();
       const { query, values } = buildNoteUpdate(id, change, new Date().toISOString());
-      await db.execute(query, values);
+      const { rowsAffected } = await db.execute(query, values);
+      // No row matched: the note was deleted meanwhile, and nothing was stored.
+      if (rowsAffected === 0) {
+        console.error(UPDATE_FAILED, `no note with the identifier ${id}`);
+        return false;
+      }
       const updatedAt = new Date().toISOString();
       set((s) => ({
         notes: s.notes.map((n) => (n.id === id ? { ...n, ...change, updated_at: updatedAt } : n)),

@@ -1,9 +1,12 @@
-// Reaching a callback the application frame hands to a view that is not built yet: the
+// Reaching a callback the application frame hands to a view, or reading its props: the
 // view is found in React's rendered tree by the props it receives. A page function that
 // refers to nothing outside itself, so either browser driver can send its source.
 
-/** Which view: "dashboard" (onNewNote, onOpenNote, onNavigate) or "capture" (onSave). */
-export type FrameComponent = "dashboard" | "capture";
+/**
+ * Which view: "dashboard" (onNewNote, onOpenNote, onNavigate), "capture" (onSave alone) or
+ * "editor" (note, open, onClose, onSave).
+ */
+export type FrameComponent = "dashboard" | "capture" | "editor";
 
 /**
  * In the page: calls `prop` of `component` with `args` and gives back its result; a prop
@@ -14,6 +17,7 @@ export const callFrameProp = ([component, prop, args]: readonly [FrameComponent,
   const shapes: Record<string, (p: Props) => boolean> = {
     dashboard: (p) => typeof p.onNewNote === "function",
     capture: (p) => typeof p.onSave === "function" && !("open" in p),
+    editor: (p) => typeof p.onSave === "function" && "open" in p,
   };
   const root = document.getElementById("root") as unknown as Record<string, unknown>;
   const key = Object.keys(root).find((k) => k.startsWith("__reactContainer$"))!;

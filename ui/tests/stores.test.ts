@@ -6,6 +6,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { refuseTrigger, skipWithoutDevhost, startDevhost, type Devhost } from "./devhost";
 import type { Note } from "../stores/types";
+import { aNote } from "./note-fixture";
 
 type Stores = {
   notes: typeof import("../stores/notes").useNoteStore;
@@ -63,20 +64,7 @@ const logged = (errors: () => unknown[][]) => errors().map((call) => call[0]);
 const localTime = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m - 1, d, h, min);
 
 function note(id: string, patch: Partial<Note> = {}): Note {
-  const at = "2026-12-13T21:05:00.000Z";
-  return {
-    id,
-    title: `title ${id}`,
-    content: `content ${id}`,
-    tags: ["t"],
-    entities: [],
-    connections: [],
-    summary: "",
-    source: "text",
-    created_at: at,
-    updated_at: at,
-    ...patch,
-  };
+  return aNote({ id, title: `title ${id}`, content: `content ${id}`, tags: ["t"], ...patch });
 }
 
 const focusAndTaskCases: StoreCase[] = [
@@ -257,6 +245,23 @@ const noteCases: StoreCase[] = [
       expect(await notes.getState().updateNote("n1", { title: "new" })).toBe(false);
       expect(logged(errors)).toEqual(["Failed to update note:"]);
       expect(notes.getState().notes[0].title).toBe("old");
+    },
+  },
+  {
+    name: "an update of a note deleted meanwhile resolves false and changes nothing",
+    setup: async (host) => {
+      await host.exec(
+        "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $5)",
+        ["n1", "old", "body", "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"],
+      );
+    },
+    run: async ({ notes, host, errors }) => {
+      await notes.getState().loadNotes();
+      await host.exec("DELETE FROM notes WHERE id = 'n1'");
+      expect(await notes.getState().updateNote("n1", { title: "new" })).toBe(false);
+      expect(logged(errors)).toEqual(["Failed to update note:"]);
+      expect(notes.getState().notes[0].title).toBe("old");
+      expect(await host.sql("SELECT * FROM notes")).toEqual([]);
     },
   },
   {

@@ -1,0 +1,60 @@
+// Shared by the benchmarks that drive the web UI: the development host on a fresh data
+// folder, Debian's Chromium with a fresh profile, and the median.
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const ui = fileURLToPath(new URL("../../ui", import.meta.url));
+export const uiRequire = createRequire(join(ui, "package.json"));
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** Starts the development host on new folders under `root`. */
+export async function startDevhost(binary, root) {
+  const data = join(root, "data");
+  const home = join(root, "home");
+  mkdirSync(data);
+  mkdirSync(home);
+  const child = spawn(binary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((done, fail) => {
+    createInterface({ input: child.stdout }).once("line", done);
+    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
+  });
+  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
+  const origin = `http://127.0.0.1:${port}`;
+  const call = async (cmd, args) => {
+    const r = await fetch(`${origin}/__bridge`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const body = await r.json();
+    if (!body.ok) throw new Error(body.error);
+    return body.value;
+  };
+  return { url, origin, token, call, data, stop: () => child.kill("SIGTERM") };
+}
+
+/** Chromium with a profile of its own; `close()` ends it and removes the profile. */
+export async function launchChromium() {
+  const { chromium } = uiRequire("playwright-core");
+  const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1200, height: 800 },
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}

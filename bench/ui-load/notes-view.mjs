@@ -1,0 +1,179 @@
+// The notes view with 10,000 notes in Chromium through the development host, against a
+// plain page in the same browser that renders the same matching notes' card texts as
+// DOM elements (no framework, no animation): opening the view until its cards are
+// painted, and one keystroke in its search field until the filtered list is painted.
+//   node notes-view.mjs DEVHOST_BINARY
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchChromium, median, startDevhost } from "../common/browser.mjs";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const NOTES = 10_000;
+const RUNS = 9;
+// The field holds BEFORE; the keystroke makes it AFTER.
+// An entity that about a quarter of the generated notes name.
+const BEFORE = "project ";
+const AFTER = "project x";
+
+// Store the generated notes with sqlite3 itself, straight from their JSON.
+const SEED = `INSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at)
+SELECT value->>'id', value->>'title', value->>'content', value->'tags', value->'entities', value->'connections',
+       value->>'summary', value->>'source', value->>'image', value->>'created_at', value->>'updated_at'
+FROM json_each(readfile(?1));`;
+
+// In both pages: resolves once the frame after the current changes has been painted.
+const NEXT_PAINT = `window.__nextPaint = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));`;
+
+function seed(host, work) {
+  const json = join(work, "notes.json");
+  const generated = spawnSync("python3", [join(here, "../export/generate_notes.py"), String(NOTES), json]);
+  if (generated.status !== 0) throw new Error(`generating notes failed: ${generated.stderr}`);
+  const db = join(host.data, "quorvanel.db");
+  const seeded = spawnSync("sqlite3", [db, "-cmd", `.parameter set ?1 '${json}'`, SEED]);
+  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  return JSON.parse(readFileSync(json, "utf8"));
+}
+
+/** The application's own page: the notes view opened from the dashboard, then its search. */
+async function timeApp(context, host) {
+  const page = await context.newPage();
+  await context.route("**/*", (route) =>
+    new URL(route.request().url()).origin === host.origin ? route.continue() : route.abort(),
+  );
+  await page.goto(host.url);
+  await page.getByText(`${NOTES} notes ·`).waitFor({ timeout: 60_000 });
+  await page.evaluate(NEXT_PAINT);
+  const open = await page.evaluate(async (runs) => {
+    const entry = (label) => [...document.querySelectorAll("nav button")].find((b) => b.textContent === label);
+    const until = async (ready) => {
+      while (!ready()) await new Promise((done) => requestAnimationFrame(done));
+    };
+    const times = [];
+    for (let i = 0; i < runs; i++) {
+      entry("Dashboard").click();
+      await until(() => document.querySelector("h1")?.textContent === "Dashboard" && !document.querySelector("[data-note-id]"));
+      await window.__nextPaint();
+      const start = performance.now();
+      entry("Notes").click();
+      await until(() => document.querySelector("[data-note-id]"));
+      await window.__nextPaint();
+      times.push(performance.now() - start);
+    }
+    return { times, cards: document.querySelectorAll("[data-note-id]").length };
+  }, RUNS);
+  const search = await page.evaluate(
+    async ({ runs, before, after }) => {
+      const field = document.querySelector('input[placeholder="Search notes..."]');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      const type = (text) => {
+        setValue.call(field, text);
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      };
+      const times = [];
+      for (let i = 0; i < runs; i++) {
+        type(before);
+        await window.__nextPaint();
+        const start = performance.now();
+        type(after);
+        await window.__nextPaint();
+        times.push(performance.now() - start);
+      }
+      return { times, first: document.querySelector("[data-note-id]")?.getAttribute("data-note-id") };
+    },
+    { runs: RUNS, before: BEFORE, after: AFTER },
+  );
+  await page.close();
+  return { open, search };
+}
+
+/** The plain page: every matching note's card texts as DOM elements in a two-column grid. */
+async function timeBaseline(context, notes, limit = Infinity) {
+  const page = await context.newPage();
+  await page.setContent('<div id="list" style="display:grid;grid-template-columns:1fr 1fr;gap:12px;height:700px;overflow:auto"></div>');
+  await page.evaluate(NEXT_PAINT);
+  return page.evaluate(
+    async ({ notes, runs, before, after, limit }) => {
+      const list = document.getElementById("list");
+      const dates = new Intl.DateTimeFormat("en-US", {
+        month: "short", day: "numeric", year: "numeric", hour: "2-digit", minute: "2-digit",
+      });
+      // The same lower-cased texts the view keeps per note.
+      const folded = notes.map((n) => [n.title, n.content, ...n.tags, ...n.entities].map((t) => t.toLowerCase()));
+      const matches = (query) => {
+        const q = query.toLowerCase();
+        return query === "" ? notes : notes.filter((_, i) => folded[i].some((t) => t.includes(q)));
+      };
+      const el = (tag, text) => {
+        const e = document.createElement(tag);
+        e.textContent = text;
+        return e;
+      };
+      const card = (n) => {
+        const c = document.createElement("div");
+        c.append(el("h3", n.title || "Untitled"));
+        c.append(el("p", n.content.length <= 120 ? n.content : n.content.slice(0, 120) + "..."));
+        for (const tag of n.tags.slice(0, 3)) c.append(el("span", tag));
+        c.append(el("span", dates.format(new Date(n.created_at))));
+        if (n.summary) c.append(el("p", n.summary));
+        return c;
+      };
+      const render = (query) => list.replaceChildren(...matches(query).slice(0, limit).map(card));
+      const time = async (prepare, query) => {
+        const times = [];
+        for (let i = 0; i < runs; i++) {
+          prepare();
+          await window.__nextPaint();
+          const start = performance.now();
+          render(query);
+          await window.__nextPaint();
+          times.push(performance.now() - start);
+        }
+        return times;
+      };
+      const open = await time(() => list.replaceChildren(), "");
+      const search = await time(() => render(before), after);
+      return { open, search, cards: matches(after).length, first: matches(after)[0]?.id };
+    },
+    { notes, runs: RUNS, before: BEFORE, after: AFTER, limit },
+  );
+}
+
+const work = mkdtempSync(join(tmpdir(), "qv-bench-notes-view-"));
+const host = await startDevhost(process.argv[2], work);
+const chromium = await launchChromium();
+try {
+  await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
+  const notes = seed(host, work);
+  // The store's order: newest first.
+  notes.sort((a, b) => (a.created_at < b.created_at ? 1 : a.created_at > b.created_at ? -1 : 0));
+  const app = await timeApp(chromium.context, host);
+  const base = await timeBaseline(chromium.context, notes);
+  // For reference: the plain page rendering only as many cards as the view renders.
+  const same = await timeBaseline(chromium.context, notes, app.open.cards);
+  if (app.search.first !== base.first) throw new Error(`the view's first match ${app.search.first} is not ${base.first}`);
+
+  const ms = (x) => `${x.toFixed(1)} ms`.padStart(9);
+  const line = (what, ours, peer) => {
+    const ratio = median(ours) / median(peer);
+    console.log(`${what.padEnd(40)} ours ${ms(median(ours))}   plain DOM ${ms(median(peer))}   ratio ${ratio.toFixed(2)} (target: at most 2)`);
+    return ratio;
+  };
+  console.log(`notes view, ${NOTES} notes, median of ${RUNS}; the view renders ${app.open.cards} cards at first, the rest as the list scrolls;`);
+  console.log(`the plain page renders all ${NOTES} on opening and all ${base.cards} matches of "${AFTER}"`);
+  const ratios = [
+    line("opening the view until painted", app.open.times, base.open),
+    line(`keystroke "${BEFORE}" -> "${AFTER}" until painted`, app.search.times, base.search),
+  ];
+  const ref = (what, ours, peer) =>
+    console.log(`  (for reference, plain DOM of the first ${app.open.cards} only, ${what}: ${ms(median(peer))}, ours / that ${(median(ours) / median(peer)).toFixed(2)})`);
+  ref("opening", app.open.times, same.open);
+  ref("keystroke", app.search.times, same.search);
+  process.exitCode = ratios.every((r) => r <= 2) ? 0 : 1;
+} finally {
+  await chromium.close();
+  host.stop();
+  rmSync(work, { recursive: true, force: true });
+}

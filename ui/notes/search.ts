@@ -1,0 +1,63 @@
+// The two matching rules over the shared search text. The query is used as typed (not
+// trimmed) and both sides are lower-cased; matches keep the store's order.
+import type { Note } from "../stores/types";
+
+/** The search bar's drop-down shows at most this many matches. */
+export const DROPDOWN_LIMIT = 8;
+
+export const UNTITLED = "Untitled";
+
+/** The title a list shows: "Untitled" for an empty one. */
+export function shownTitle(note: Note): string {
+  return note.title || UNTITLED;
+}
+
+// Lower-cased texts per note object: the list is replaced only by a re-read, so a
+// keystroke lower-cases nothing again.
+interface Folded {
+  base: string[];
+  entities: string[];
+}
+const folded = new WeakMap<Note, Folded>();
+
+function foldedTexts(note: Note): Folded {
+  let texts = folded.get(note);
+  if (!texts) {
+    texts = {
+      base: [note.title, note.content, ...note.tags].map((t) => t.toLowerCase()),
+      entities: note.entities.map((t) => t.toLowerCase()),
+    };
+    folded.set(note, texts);
+  }
+  return texts;
+}
+
+/** The notes list's rule: title, content, a tag or an entity; an empty query matches all. */
+export function matchesList(note: Note, query: string): boolean {
+  if (query === "") return true;
+  const q = query.toLowerCase();
+  const { base, entities } = foldedTexts(note);
+  return base.some((t) => t.includes(q)) || entities.some((t) => t.includes(q));
+}
+
+/** The search bar's rule: title, content or a tag (not entities); an empty query matches none. */
+export function matchesSearchBar(note: Note, query: string): boolean {
+  if (query === "") return false;
+  const q = query.toLowerCase();
+  return foldedTexts(note).base.some((t) => t.includes(q));
+}
+
+/** The notes the list shows for `query`, in store order. */
+export function listMatches(notes: readonly Note[], query: string): Note[] {
+  return query === "" ? [...notes] : notes.filter((n) => matchesList(n, query));
+}
+
+/** The first matches the drop-down shows for `query`, in store order. */
+export function dropdownMatches(notes: readonly Note[], query: string): Note[] {
+  const shown: Note[] = [];
+  for (const note of notes) {
+    if (shown.length === DROPDOWN_LIMIT) break;
+    if (matchesSearchBar(note, query)) shown.push(note);
+  }
+  return shown;
+}
