@@ -36,7 +36,7 @@ function SidePanelView({ note, onClose }: SidePanelProps) {
             <X className="h-3 w-3" />
           </Button>
         </div>
-        {note.image && <NoteImage path={note.image} title={note.title} />}
+        {note.image && <NoteImage key={note.image} path={note.image} title={note.title} />}
         <h3 className="text-sm font-semibold">{note.title}</h3>
         <p className="line-clamp-6 whitespace-pre-wrap text-xs leading-relaxed text-muted-foreground">{note.content}</p>
         {note.tags.length > 0 && (
