@@ -2,69 +2,38 @@
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; also the main script's size, plain and compressed.
 //   node bench.mjs DEVHOST_BINARY
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
-import { createRequire } from "node:module";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { request } from "node:http";
-import { createInterface } from "node:readline";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
+import { bundle, median, startDevhost, withChromium } from "../common/browser.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const ui = join(here, "../../ui");
-const require = createRequire(join(ui, "package.json"));
-const { chromium } = require("playwright-core");
-const esbuild = require("esbuild");
 
 const NOTES = 10_000;
 const RUNS = 9;
 const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
 const devhostBinary = process.argv[2];
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-async function startDevhost(root) {
-  const data = join(root, "data");
-  const home = join(root, "home");
-  mkdirSync(data);
-  mkdirSync(home);
-  const child = spawn(devhostBinary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((done, fail) => {
-    createInterface({ input: child.stdout }).once("line", done);
-    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
-  });
-  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
-  const origin = `http://127.0.0.1:${port}`;
-  // The host's answer to one call, timed to its last byte, asking for `encoding`.
-  const timeCall = (cmd, args, encoding) =>
-    new Promise((done, fail) => {
-      const start = process.hrtime.bigint();
-      const req = request(`${origin}/__bridge`, {
-        method: "POST",
-        agent: false,
-        headers: { "Content-Type": "application/json", "X-Bridge-Token": token, "Accept-Encoding": encoding },
-      }, (res) => {
-        res.on("data", () => {});
-        res.on("end", () => done(Number(process.hrtime.bigint() - start) / 1e6));
-        res.on("error", fail);
-      });
-      req.on("error", fail);
-      req.end(JSON.stringify({ cmd, args }));
-    });
-  const call = async (cmd, args) => {
-    const r = await fetch(`${origin}/__bridge`, {
+// The host's answer to one call, timed to its last byte, asking for `encoding`.
+const timeCall = (host, cmd, args, encoding) =>
+  new Promise((done, fail) => {
+    const start = process.hrtime.bigint();
+    const req = request(`${host.origin}/__bridge`, {
       method: "POST",
-      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
-      body: JSON.stringify({ cmd, args }),
+      agent: false,
+      headers: { "Content-Type": "application/json", "X-Bridge-Token": host.token, "Accept-Encoding": encoding },
+    }, (res) => {
+      res.on("data", () => {});
+      res.on("end", () => done(Number(process.hrtime.bigint() - start) / 1e6));
+      res.on("error", fail);
     });
-    const body = await r.json();
-    if (!body.ok) throw new Error(body.error);
-    return body.value;
-  };
-  return { url, origin, call, timeCall, data, stop: () => child.kill("SIGTERM") };
-}
+    req.on("error", fail);
+    req.end(JSON.stringify({ cmd, args }));
+  });
 
 // Notes of a realistic size: a paragraph, a few tags, entities and connections.
 function seedSql() {
@@ -99,33 +68,12 @@ function timeSqlite(db) {
 }
 
 async function timeLoadNotes(host) {
-  const bundle = esbuild.buildSync({
-    entryPoints: [join(here, "entry.ts")],
-    bundle: true,
-    format: "iife",
-    minify: true,
-    write: false,
-    absWorkingDir: ui,
-    nodePaths: [join(ui, "node_modules")],
-  }).outputFiles[0].text;
-  const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  try {
-    // Only the page and the bridge script load: the application's own script stays out,
-    // so its start-up reads do not run beside the measured ones.
-    await context.route("**/*", (route) => {
-      const url = new URL(route.request().url());
-      return url.origin === host.origin && !url.pathname.startsWith("/assets/") ? route.continue() : route.abort();
-    });
+  const script = bundle(join(here, "entry.ts"));
+  return withChromium(host, async (context) => {
     const page = context.pages()[0] ?? (await context.newPage());
     await page.goto(host.url);
-    await page.addScriptTag({ content: bundle });
-    return await page.evaluate(async (runs) => {
+    await page.addScriptTag({ content: script });
+    return page.evaluate(async (runs) => {
       const store = window.__qvBench.useNoteStore;
       await store.getState().loadNotes(); // warm-up: opens the database
       const times = [];
@@ -137,10 +85,7 @@ async function timeLoadNotes(host) {
       times.sort((a, b) => a - b);
       return { median: times[Math.floor(runs / 2)], count: store.getState().notes.length };
     }, RUNS);
-  } finally {
-    await context.close();
-    rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
 function mainScriptSize() {
@@ -152,7 +97,7 @@ function mainScriptSize() {
 }
 
 const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const host = await startDevhost(root);
+const host = await startDevhost(devhostBinary, root);
 try {
   await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
   const db = join(host.data, "quorvanel.db");
@@ -160,12 +105,12 @@ try {
   if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
 
   const sqlite = timeSqlite(db);
-  const load = await timeLoadNotes(host, false);
+  const load = await timeLoadNotes(host);
   if (load.count !== NOTES) throw new Error(`loadNotes read ${load.count} notes, not ${NOTES}`);
   const select = { db: "sqlite:quorvanel.db", query: QUERY, values: [] };
   const answer = async (encoding) => {
     const times = [];
-    for (let i = 0; i < 3; i++) times.push(await host.timeCall("plugin:sql|select", select, encoding));
+    for (let i = 0; i < 3; i++) times.push(await timeCall(host, "plugin:sql|select", select, encoding));
     return median(times);
   };
   const hostAnswer = await answer("gzip, deflate, br");

@@ -1,0 +1,83 @@
+// What the Chromium benchmarks share: the development host on a fresh data folder, one
+// bridge call to it, Debian's Chromium with a profile of its own, and a page entry
+// bundled from the web UI's sources.
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const ui = fileURLToPath(new URL("../../ui", import.meta.url));
+const require = createRequire(join(ui, "package.json"));
+const { chromium } = require("playwright-core");
+const esbuild = require("esbuild");
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** The development host on new data and home folders under `root`. */
+export async function startDevhost(binary, root) {
+  const data = join(root, "data");
+  const home = join(root, "home");
+  mkdirSync(data);
+  mkdirSync(home);
+  const child = spawn(binary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((done, fail) => {
+    createInterface({ input: child.stdout }).once("line", done);
+    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
+  });
+  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
+  const origin = `http://127.0.0.1:${port}`;
+  const call = async (cmd, args) => {
+    const r = await fetch(`${origin}/__bridge`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const body = await r.json();
+    if (!body.ok) throw new Error(body.error);
+    return body.value;
+  };
+  return { url, origin, token, call, data, stop: () => child.kill("SIGTERM") };
+}
+
+/**
+ * Chromium with a profile of its own in which only `host`'s page and bridge load (the
+ * application's own assets stay out); `use` gets the context, which is closed after.
+ */
+export async function withChromium(host, use) {
+  const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1200, height: 800 },
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    await context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      return url.origin === host.origin && !url.pathname.startsWith("/assets/") ? route.continue() : route.abort();
+    });
+    return await use(context);
+  } finally {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+/** The script of `entry` (a path) bundled with the web UI's packages, for a script tag. */
+export function bundle(entry) {
+  return esbuild.buildSync({
+    entryPoints: [entry],
+    bundle: true,
+    format: "iife",
+    minify: true,
+    jsx: "automatic",
+    define: { "process.env.NODE_ENV": '"production"' },
+    write: false,
+    absWorkingDir: ui,
+    nodePaths: [join(ui, "node_modules")],
+  }).outputFiles[0].text;
+}
