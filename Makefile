@@ -6,13 +6,13 @@ BUILD   := build
 ASAN    := build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui native asan test-native test-asan test-ui test-browser bench clean
+.PHONY: run test deps ui native asan package test-native test-asan test-ui test-browser test-webdriver bench clean
 
 run: native
 	./$(BUILD)/src/quorvanel
 
 test: native asan
-	$(MAKE) --no-print-directory test-native test-asan test-ui test-browser
+	$(MAKE) --no-print-directory test-native test-asan test-ui test-browser test-webdriver
 
 deps:
 	scripts/install-deps
@@ -31,6 +31,10 @@ asan: ui
 	  -DQV_SANITIZE=ON -DQV_DESKTOP=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(NPROC)
 
+# The Debian package of the desktop program, in $(BUILD)/package/.
+package: native
+	cmake --build $(BUILD) --target package
+
 test-native:
 	ctest --test-dir $(BUILD) -j $(NPROC) --output-on-failure
 
@@ -42,6 +46,10 @@ test-ui:
 
 test-browser:
 	scripts/test-browser $(BUILD)
+
+# The real program in WebKitGTK driven through WebKitWebDriver (ui/engine/*.walk.ts).
+test-webdriver:
+	scripts/test-webdriver $(BUILD)
 
 bench: native
 	cmake --build $(BUILD) --target benchmarks -j $(NPROC)

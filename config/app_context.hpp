@@ -14,6 +14,8 @@
 namespace qv::config {
 
 // Identity. The identifier names the user's data folder and must never change.
+// cmake/package.cmake reads the text constants and the packaging icons below for the
+// Debian package, so each stays on one line of this form.
 inline constexpr std::string_view PRODUCT_NAME = "Quorvanel";
 inline constexpr std::string_view VERSION_TEXT = "1.0.0";
 inline constexpr std::string_view IDENTIFIER = "com.quorvanel.app";

@@ -202,7 +202,8 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
       nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, "settings", web_settings, nullptr));
+                                       content, "settings", web_settings, "is-controlled-by-automation",
+                                       gboolean(test.automation), nullptr));
   g_object_unref(web_settings);
   g_object_unref(content);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);

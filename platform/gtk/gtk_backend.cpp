@@ -56,6 +56,7 @@ class GtkBackend final : public shell::Backend {
     app_ = &app;
     app.add_builtin("window", make_window_service(windows_));
     context_ = create_web_context(app);
+    if (test_.automation) allow_automation();
     // The first ready event of the loop: the windows, then the setup hook.
     dispatch([this] {
       for (const auto& settings : app_->context().config.windows) {
@@ -72,6 +73,28 @@ class GtkBackend final : public shell::Backend {
     });
     gtk_main();
     return 0;
+  }
+
+  // A WebDriver session names the program as the context's configuration does and is
+  // handed the web view of the window "main", which was made to be driven.
+  void allow_automation() {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                                                     gpointer data) {
+      auto* self = static_cast<GtkBackend*>(data);
+      const shell::ApplicationContext& context = self->app_->context();
+      const shell::SemanticVersion& version = context.package.version;
+      WebKitApplicationInfo* info = webkit_application_info_new();
+      webkit_application_info_set_name(info, context.config.product_name.c_str());
+      webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+      webkit_automation_session_set_application_info(session, info);
+      webkit_application_info_unref(info);
+      g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+        auto* self = static_cast<GtkBackend*>(data);
+        auto main = self->windows_.find("main");
+        return main != self->windows_.end() && main->second->is_open() ? main->second->web_view() : nullptr;
+      }), self);
+    }), this);
   }
 
   shell::WindowHandle* window(std::string_view label) override {

@@ -21,6 +21,9 @@ struct TestSettings {
   bool mock_capture_devices = false;
   // A script injected after the bridge, before any page script (benchmarks' probes).
   std::string extra_script;
+  // WebDriver: the web context accepts an automation session, the windows' web views are
+  // made to be driven by one, and a session drives the window "main". Never in the program.
+  bool automation = false;
 };
 std::unique_ptr<shell::Backend> make_gtk_test_backend(TestSettings settings);
 

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Browser, Page, Response } from "playwright-core";
 import { DEVHOST_BINARY, haveDevhost, refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_CONTENT } from "../shell/new-notes";
+import { WELCOME_ROW } from "../tests/welcome-row";
 import { frameCall, launchChromium, openPage, type PageOptions, type TestPage } from "./browser";
 
 if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
@@ -68,16 +68,7 @@ describe.skipIf(!haveDevhost)("application frame", () => {
     await page.goto(host.url);
     await eventually(() => countNotes(host)).toBe(1);
     const [row] = await host.sql<Record<string, string>>("SELECT * FROM notes");
-    expect(row).toMatchObject({
-      title: "Welcome to Quorvanel!",
-      content: WELCOME_CONTENT,
-      tags: '["welcome","getting-started"]',
-      entities: '["Quorvanel"]',
-      connections: '["Productivity","Knowledge Management"]',
-      summary: "Welcome note",
-      source: "text",
-      image: "",
-    });
+    expect(row).toMatchObject(WELCOME_ROW);
     expect(row.created_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(row.updated_at).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
 

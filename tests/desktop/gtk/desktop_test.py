@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Desktop tests: the real window, web view and tray under Xvfb.
 
-desktop_test.py SCENARIO --program PATH --test-app PATH
+desktop_test.py SCENARIO --program PATH [--test-app PATH] [--wm-class CLASS]
 
 Each scenario runs in a network namespace of its own with loopback only (the script
 re-runs itself under `unshare -n`), with its own X server, D-Bus session bus and, where
@@ -316,9 +316,7 @@ def scenario_window(root, options):
         check(abs(centre_x - 960) <= 40, "horizontally centred: %r" % geometry)
         # The page is painted: the screenshot is not blank.
         poll("a painted page", lambda: desktop.screenshot_colours("window.png") > 64, interval=0.5)
-        # The page's start-up made the database, migrated it and stored the welcome note.
-        database = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "quorvanel.db")
-        poll("the welcome note in the database", lambda: welcome_notes(database) == 1, interval=0.5)
+        database = page_database(desktop)
         versions = query(database, "SELECT version, success FROM _migrations ORDER BY version")
         check(versions == [(1, 1), (2, 1), (3, 1), (4, 1)], "migrations %r" % versions)
         # The window manager cannot make it smaller than 900 x 600.
@@ -344,6 +342,29 @@ def scenario_window(root, options):
         for app in apps:
             app.stop()
         desktop.close()
+
+
+def scenario_installed(root, options):
+    """The program as a package installs it: its window appears titled "Quorvanel" with
+    the window class that its desktop entry names, and the page makes its database."""
+    desktop = Desktop(root)
+    app = App(desktop, [options.program])
+    try:
+        window = app.window()
+        classes = re.findall(r'"([^"]*)"', run("xprop", "-id", window, "WM_CLASS", env=desktop.env).stdout)
+        check(classes[1:] == [options.wm_class], "window class %r, the desktop entry names %r" % (
+            classes, options.wm_class))
+        page_database(desktop)
+    finally:
+        app.stop()
+        desktop.close()
+
+
+def page_database(desktop):
+    """The database that the page's start-up made, migrated and stored the welcome note in."""
+    database = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "quorvanel.db")
+    poll("the welcome note in the database", lambda: welcome_notes(database) == 1, interval=0.5)
+    return database
 
 
 def query(database, sql):
@@ -553,15 +574,23 @@ SCENARIOS = {
     "tray": scenario_tray,
     "tray_bad_icon": scenario_tray_bad_icon,
     "scale": scenario_scale,
+    "installed": scenario_installed,
 }
+# The scenarios that start only the program itself.
+PROGRAM_ONLY = {"window", "installed"}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--program", required=True)
-    parser.add_argument("--test-app", required=True)
+    parser.add_argument("--test-app")
+    parser.add_argument("--wm-class", help="the window class the desktop entry names (installed)")
     options = parser.parse_args()
+    if options.scenario not in PROGRAM_ONLY and not options.test_app:
+        parser.error("the %s scenario needs --test-app" % options.scenario)
+    if options.scenario == "installed" and not options.wm_class:
+        parser.error("the installed scenario needs --wm-class")
 
     if os.environ.get("QV_DESKTOP_NETNS") != "1":
         # Re-run inside a network namespace with loopback only.

@@ -1,0 +1,266 @@
+// The real program in WebKitGTK for the walks: the test build that allows WebDriver,
+// started by its own WebKitWebDriver on fresh home and data folders, and the steps a
+// walk takes through it as a user would, checked against the real database and files.
+import { execFile } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { isAbsolute, join, resolve } from "node:path";
+import { promisify } from "node:util";
+import { SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
+import { startDriver, type Driver, type ElementRef, type Session } from "./webdriver";
+
+const BUILD = resolve(__dirname, "../../build");
+/** The test build of the program (tests/desktop/gtk/webdriver_app.cpp). */
+export const APP_BINARY = process.env.QV_WEBDRIVER_APP ?? join(BUILD, "tests/desktop/gtk/qv_webdriver_app");
+/** The shipped program, which must refuse a WebDriver session. */
+export const PROGRAM_BINARY = process.env.QV_PROGRAM ?? join(BUILD, "src/quorvanel");
+/** Where a failed walk's screenshot and page problems are kept. */
+export const REPORT_DIR = process.env.QV_WEBDRIVER_REPORT ?? join(BUILD, "webdriver-report");
+
+export const IDENTIFIER = "com.quorvanel.app";
+export const VIEW_LABELS = ["Dashboard", "Notes", "Write", "Search", "Focus", "Graph"] as const;
+export type ViewLabel = (typeof VIEW_LABELS)[number];
+
+/** Every wait is bounded; generous for a loaded 2-core machine. */
+const WAIT_MS = 20_000;
+
+const run = promisify(execFile);
+
+/** The folders of one user: the program sees `home` as HOME and `dataHome` as XDG_DATA_HOME. */
+export interface Folders {
+  root: string;
+  home: string;
+  dataHome: string;
+  /** The per-user application folder: settings.json, graph positions, quorvanel.db. */
+  appData: string;
+  database: string;
+}
+
+export interface StartOptions {
+  /** Saved as the settings in settings.json before the program starts. */
+  settings?: Record<string, unknown>;
+  /** Prepares the folders before the program starts. */
+  prepare?: (folders: Folders) => void;
+  /** The program to start; the test build unless given. */
+  binary?: string;
+}
+
+/** A bridge call's outcome as the page saw it. */
+export type BridgeAnswer<T = unknown> = { ok: true; value: T } | { ok: false; error: unknown };
+
+/** Apps still open, closed (with a screenshot when the walk failed) by setup.ts. */
+export const openApps = new Set<App>();
+
+/** A bounded wait for `probe` to give something truthy; the last value or error is in the failure. */
+export async function waitFor<T>(what: string, probe: () => T | Promise<T>, timeout = WAIT_MS): Promise<NonNullable<T>> {
+  const deadline = Date.now() + timeout;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value as NonNullable<T>;
+      last = value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; last: ${String(last)}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+/** Fresh folders for one user, prepared as `options` say. */
+export function newFolders(options: StartOptions = {}): Folders {
+  const root = mkdtempSync(join(tmpdir(), "qv-engine-"));
+  const home = join(root, "home");
+  const dataHome = join(home, ".local", "share");
+  const appData = join(dataHome, IDENTIFIER);
+  const folders = { root, home, dataHome, appData, database: join(appData, "quorvanel.db") };
+  mkdirSync(appData, { recursive: true });
+  if (options.settings)
+    writeFileSync(join(appData, SETTINGS_FILE), JSON.stringify({ [SETTINGS_KEY]: options.settings }));
+  options.prepare?.(folders);
+  return folders;
+}
+
+export function removeFolders(folders: Folders): void {
+  // The web process may still be writing its caches for a moment after the program ends.
+  rmSync(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
+/**
+ * A driver whose programs see `folders` as their user's: it passes its environment on.
+ * The run's cache folder (the graphics drivers' compiled shaders) is shared by all walks
+ * when the runner gives one: it holds no data of the program's.
+ */
+export function startDriverFor(folders: Folders): Promise<Driver> {
+  return startDriver({
+    ...process.env,
+    HOME: folders.home,
+    XDG_DATA_HOME: folders.dataHome,
+    XDG_CONFIG_HOME: join(folders.home, ".config"),
+    XDG_CACHE_HOME: process.env.XDG_CACHE_HOME ?? join(folders.home, ".cache"),
+  });
+}
+
+/** Rows of `query` from a database file, read with SQLite itself. */
+export async function readRows<T = Record<string, unknown>>(database: string, query: string): Promise<T[]> {
+  const { stdout } = await run("sqlite3", ["-json", "-cmd", ".timeout 5000", database, query]);
+  return stdout.trim() ? (JSON.parse(stdout) as T[]) : [];
+}
+
+/** An XPath string literal for any text. */
+function xpathText(text: string): string {
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text
+    .split('"')
+    .map((part) => `"${part}"`)
+    .join(`, '"', `)})`;
+}
+
+export class App {
+  private constructor(
+    private readonly driver: Driver,
+    public session: Session,
+    readonly folders: Folders,
+    private readonly binary: string,
+  ) {}
+
+  static async start(options: StartOptions = {}): Promise<App> {
+    const folders = newFolders(options);
+    const driver = await startDriverFor(folders);
+    const binary = options.binary ?? APP_BINARY;
+    let session: Session;
+    try {
+      session = await driver.newSession(binary);
+    } catch (error) {
+      await driver.programsEnded();
+      await driver.stop();
+      removeFolders(folders);
+      throw error;
+    }
+    const app = new App(driver, session, folders, binary);
+    openApps.add(app);
+    await app.ready();
+    return app;
+  }
+
+  /** Waits for the frame: the sidebar's six entries rendered by the page's script. */
+  async ready(): Promise<void> {
+    await this.session.setTimeouts({ script: 150_000 });
+    await waitFor("the sidebar", () =>
+      this.run<number>(`return document.querySelectorAll("nav button").length === ${VIEW_LABELS.length}`),
+    );
+  }
+
+  /** Ends the program and starts it again on the same folders. */
+  async restart(): Promise<void> {
+    await this.session.end();
+    await this.driver.programsEnded();
+    this.session = await this.driver.newSession(this.binary);
+    await this.ready();
+  }
+
+  /** Runs `script` (a function body with `arguments`) in the page. */
+  run<T>(script: string, ...args: unknown[]): Promise<T> {
+    return this.session.execute<T>(script, args);
+  }
+
+  /** Runs `script`, which calls `done` (its last argument) with the result. */
+  runAsync<T>(script: string, ...args: unknown[]): Promise<T> {
+    return this.session.executeAsync<T>(`const done = arguments[arguments.length - 1];\n${script}`, args);
+  }
+
+  /** A call through the page's bridge, as the web UI makes it. */
+  invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<BridgeAnswer<T>> {
+    return this.runAsync<BridgeAnswer<T>>(
+      `window.__qvBridge.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+      cmd,
+      args,
+    );
+  }
+
+  /** The visible elements matching an XPath or CSS selector, waiting until there is one. */
+  async find(using: "css selector" | "xpath", value: string): Promise<ElementRef> {
+    return waitFor(`${using} ${value}`, async () => {
+      for (const element of await this.session.findElements(using, value))
+        if (await this.run<boolean>("return arguments[0].getClientRects().length > 0", element)) return element;
+      return null;
+    });
+  }
+
+  /** Clicks the button (or, failing that, any element) whose text is `text`. */
+  async clickText(text: string): Promise<void> {
+    const literal = xpathText(text);
+    await this.session.click(
+      await this.find("xpath", `//button[normalize-space(.)=${literal}] | //*[not(self::button)][normalize-space(text())=${literal}]`),
+    );
+  }
+
+  /** Opens one of the six views the way a user does: its entry in the sidebar. */
+  async openView(label: ViewLabel): Promise<void> {
+    await this.session.click(await this.find("xpath", `//nav//button[normalize-space(.)=${xpathText(label)}]`));
+  }
+
+  /** Types into the field matching a CSS selector (an input, a text area, an editable element). */
+  async type(selector: string, text: string, options: { clear?: boolean } = {}): Promise<void> {
+    const field = await this.find("css selector", selector);
+    if (options.clear) await this.session.clear(field);
+    await this.session.sendKeys(field, text);
+  }
+
+  /** Presses keys together, e.g. [CONTROL_KEY, "r"]. */
+  pressKeys(keys: string[]): Promise<void> {
+    return this.session.pressKeys(keys);
+  }
+
+  /** The toast's message, once one is shown. */
+  toast(): Promise<string> {
+    return waitFor("a toast", () =>
+      this.run<string>(`return document.querySelector('[role="status"]')?.textContent?.trim() ?? ""`),
+    );
+  }
+
+  /** The page's visible text. */
+  text(): Promise<string> {
+    return this.run<string>("return document.body.innerText");
+  }
+
+  /** What went wrong in the page since it loaded: uncaught errors, rejections, console errors. */
+  problems(): Promise<string[]> {
+    return this.run<string[]>("return window.__qvPageProblems ? [...window.__qvPageProblems] : ['no problem probe']");
+  }
+
+  /** Rows of `query` from the program's real database, read with SQLite itself. */
+  sql<T = Record<string, unknown>>(query: string): Promise<T[]> {
+    return readRows<T>(this.folders.database, query);
+  }
+
+  /** A file the program wrote: a path inside the home folder, or an absolute one. */
+  readFile(path: string): string {
+    return readFileSync(isAbsolute(path) ? path : join(this.folders.home, path), "utf8");
+  }
+
+  /** Keeps a screenshot and the page's problems under REPORT_DIR; returns the PNG's path. */
+  async keepReport(name: string): Promise<string> {
+    mkdirSync(REPORT_DIR, { recursive: true });
+    const base = join(REPORT_DIR, name.replace(/[^A-Za-z0-9._-]+/g, "-").slice(0, 120));
+    const png = await this.session.screenshot();
+    writeFileSync(`${base}.png`, Buffer.from(png, "base64"));
+    const problems = await this.problems().catch((error: unknown) => [`(page unreachable: ${String(error)})`]);
+    writeFileSync(`${base}.txt`, [...problems, "--- driver ---", this.driver.log()].join("\n"));
+    return `${base}.png`;
+  }
+
+  /** Ends the program and the driver and removes the folders. */
+  async close(): Promise<void> {
+    openApps.delete(this);
+    await this.session.end();
+    await this.driver.programsEnded();
+    await this.driver.stop();
+    removeFolders(this.folders);
+  }
+}
+
+/** Starts the program on fresh folders and waits until its frame is shown. */
+export const startApp = (options?: StartOptions) => App.start(options);

@@ -1,0 +1,101 @@
+// The bridge under the driver: calls made by the page through its own bridge, answered
+// by the program, large messages both ways included.
+import { createHash } from "node:crypto";
+import { readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import { startFakeModel } from "../tests/fake-model";
+import { startApp } from "./app";
+
+/** 30 MiB of varied bytes: 480 blocks of 64 KiB, each led by its own number. */
+function writeLargeImage(path: string): Buffer {
+  const block = Buffer.alloc(65_536);
+  for (let i = 0; i < block.length; i++) block[i] = (i * 131 + 7) % 251;
+  const bytes = Buffer.concat(Array.from({ length: 480 }, (_, n) => Buffer.concat([Buffer.from([n % 256]), block.subarray(1)])));
+  writeFileSync(path, bytes);
+  return bytes;
+}
+
+/** Tens of megabytes through JSON and the bridge take seconds on a loaded machine. */
+const LARGE_WALK_MS = 180_000;
+
+const sha256 = (bytes: Buffer | string) => createHash("sha256").update(bytes).digest("hex");
+
+// In the page: a SHA-256 of bytes or text, as hexadecimal.
+const PAGE_SHA256 = `const sha256 = async (data) => [...new Uint8Array(await crypto.subtle.digest("SHA-256",
+  typeof data === "string" ? new TextEncoder().encode(data) : data))].map((b) => b.toString(16).padStart(2, "0")).join("");`;
+
+describe("bridge in the real engine", () => {
+  it("answers the page's calls with values, the shell's exact rejections, and a 30 MB image intact", async () => {
+    let image = "";
+    let bytes: Buffer = Buffer.alloc(0);
+    const model = await startFakeModel();
+    try {
+      const app = await startApp({
+        prepare: (folders) => {
+          image = join(folders.root, "large.png");
+          bytes = writeLargeImage(image);
+        },
+      });
+      const cases: [string, Record<string, unknown>, unknown][] = [
+        ["get_app_version", {}, { ok: true, value: "1.0.0" }],
+        ["no_such_command", {}, { ok: false, error: "Unknown command: no_such_command" }],
+        ["Get_App_Version", {}, { ok: false, error: "Unknown command: Get_App_Version" }],
+        ["read_image_base64", {}, { ok: false, error: "Missing argument 'path' for command read_image_base64" }],
+        ["check_ollama", { endpoint: model.endpoint }, { ok: true, value: true }],
+      ];
+      for (const [cmd, args, answer] of cases) expect(await app.invoke(cmd, args), cmd).toEqual(answer);
+      expect(model.requests.map((r) => r.path)).toEqual(["/api/tags"]);
+
+      const seen = await app.runAsync<Record<string, unknown>>(
+        `${PAGE_SHA256}
+         window.__qvBridge.invoke("read_image_base64", { path: arguments[0] }).then(async (url) => {
+           const comma = url.indexOf(",");
+           const binary = atob(url.slice(comma + 1));
+           const decoded = new Uint8Array(binary.length);
+           for (let i = 0; i < binary.length; i++) decoded[i] = binary.charCodeAt(i);
+           done({ prefix: url.slice(0, comma + 1), length: url.length, size: decoded.length, sha256: await sha256(decoded) });
+         }, (error) => done({ error: String(error) }));`,
+        image,
+      );
+      const prefix = "data:image/png;base64,";
+      expect(seen).toEqual({
+        prefix,
+        length: prefix.length + 4 * Math.ceil(bytes.length / 3),
+        size: bytes.length,
+        sha256: sha256(bytes),
+      });
+      expect(await app.problems()).toEqual([]);
+    } finally {
+      await model.close();
+    }
+  }, LARGE_WALK_MS);
+
+  it("takes a 25 MB argument from the page: an export of 10,000 notes written whole", async () => {
+    const app = await startApp();
+    const sent = await app.runAsync<{ bytes: number; sha256: string; answer: unknown }>(
+      `${PAGE_SHA256}
+       const notes = [];
+       for (let i = 0; i < 10000; i++) {
+         notes.push({
+           id: "note-" + i, title: "Note " + i + " — é", content: ("Thought " + i + " — ü ✓ 😀\\n").repeat(100),
+           tags: ["tag-" + (i % 7)], entities: ["Entity"], connections: [], summary: "Summary " + i,
+           source: "text", image: "", created_at: "2026-01-01T00:00:00.000Z", updated_at: "2026-01-02T00:00:00.000Z",
+         });
+       }
+       const notesJson = JSON.stringify(notes);
+       window.__qvBridge.invoke("export_notes", { format: "json", notesJson }).then(
+         async (answer) => done({ bytes: new TextEncoder().encode(notesJson).length, sha256: await sha256(notesJson), answer }),
+         (error) => done({ bytes: 0, sha256: "", answer: { error: String(error) } }));`,
+    );
+    expect(sent.bytes).toBeGreaterThan(25_000_000);
+    const answer = sent.answer as { path: string; size: number };
+    expect(answer.path.startsWith(join(app.folders.home, "QuorvanelExports", "quorvanel_export_"))).toBe(true);
+    expect(answer.size).toBe(statSync(answer.path).size);
+    // The file holds the page's notes exactly: written compactly again, the same text.
+    const written = JSON.parse(readFileSync(answer.path, "utf8")) as unknown[];
+    expect(written).toHaveLength(10_000);
+    expect(sha256(JSON.stringify(written))).toBe(sent.sha256);
+    expect(await app.problems()).toEqual([]);
+  }, LARGE_WALK_MS);
+});
