@@ -41,20 +41,34 @@ function seedSql() {
   );
 }
 
-// In the page: the time from `t0` until the first frame after which frames come at an
-// even pace again (ten in a row under 25 ms apart), once `ready()` holds.
+// In the page. `__drawn(t0, ready)`: the time from `t0` to the frame after the one in
+// which `ready()` first holds, so that what it saw has been painted. `__pace()`: the
+// page's own frame interval while nothing happens (the animated edges keep every frame
+// busy). `__settle(t0)`: the time from `t0` to the first frame after which five frames in
+// a row come at that pace again; NaN when that does not happen within 60 s.
 function settleSource() {
-  window.__settle = async (t0, ready) => {
+  const frame = () => new Promise(requestAnimationFrame);
+  window.__drawn = async (t0, ready) => {
+    while (!ready()) await frame();
+    return (await frame()) - t0;
+  };
+  window.__pace = async () => {
+    const times = [];
+    for (let i = 0; i < 11; i++) times.push(await frame());
+    const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+    window.__paceMs = gaps[5];
+  };
+  window.__settle = async (t0) => {
+    const limit = Math.max(window.__paceMs * 1.5, window.__paceMs + 8);
     let last = t0;
     let quiet = 0;
     let end = t0;
     for (;;) {
-      const t = await new Promise(requestAnimationFrame);
-      if (!ready()) {
-        quiet = 0;
-      } else if (t - last < 25) {
+      const t = await frame();
+      if (t - t0 > 60_000) return NaN;
+      if (t - last <= limit) {
         if (quiet++ === 0) end = last;
-        if (quiet >= 10) return Math.max(0, end - t0);
+        if (quiet >= 5) return Math.max(0, end - t0);
       } else {
         quiet = 0;
       }
@@ -63,7 +77,13 @@ function settleSource() {
   };
 }
 
-const drawn = (count) => () => document.querySelectorAll(".react-flow__node").length === count;
+// Every node drawn, measured (the library hides a node until it knows its size) and fitted.
+const drawnSource = (count) => {
+  const nodes = document.querySelectorAll(".react-flow__node");
+  if (nodes.length !== count) return false;
+  for (const node of nodes) if (node.style.visibility === "hidden") return false;
+  return true;
+};
 
 /** A fresh page with the stylesheet, a full-window container and the bench script. */
 async function freshPage(context, host, script) {
@@ -81,41 +101,45 @@ async function freshPage(context, host, script) {
 }
 
 async function openOurs(page, count) {
-  return page.evaluate(async (count) => {
+  return page.evaluate(async ([count, drawn]) => {
+    const ready = new Function("count", `return (${drawn})(count)`);
     const t0 = performance.now();
     window.__qvBench.mountGraph();
-    return window.__settle(t0, () => document.querySelectorAll(".react-flow__node").length === count);
-  }, count);
+    return window.__drawn(t0, () => ready(count));
+  }, [count, drawnSource.toString()]);
 }
 
 async function openBaseline(page, count) {
-  return page.evaluate(async (count) => {
+  return page.evaluate(async ([count, drawn]) => {
+    const ready = new Function("count", `return (${drawn})(count)`);
     const graph = window.__qvBench.baselineGraph();
     const t0 = performance.now();
     window.__qvBench.mountBaseline(graph);
-    return window.__settle(t0, () => document.querySelectorAll(".react-flow__node").length === count);
-  }, count);
+    return window.__drawn(t0, () => ready(count));
+  }, [count, drawnSource.toString()]);
 }
 
 // Ours: from the moment the re-read's new list lands in the store.
 const rereadOurs = (page) =>
   page.evaluate(async () => {
     const store = window.__qvBench.useNoteStore;
+    await window.__pace();
     let t0 = 0;
     const stop = store.subscribe((s, old) => {
       if (s.notes !== old.notes) t0 = performance.now();
     });
     await store.getState().loadNotes();
     stop();
-    return window.__settle(t0, () => true);
+    return window.__settle(t0);
   });
 
 const rereadBaseline = (page) =>
   page.evaluate(async () => {
     const graph = window.__qvBench.baselineGraph();
+    await window.__pace();
     const t0 = performance.now();
     window.__qvBench.replaceBaseline(graph);
-    return window.__settle(t0, () => true);
+    return window.__settle(t0);
   });
 
 /** Drags `nodeId` 300 px in 60 moves; the mean time between frames meanwhile. */
@@ -146,15 +170,14 @@ async function dragFrames(page, nodeId) {
   return (frames.at(-1) - frames[0]) / (frames.length - 1);
 }
 
-async function measure(context, host, script, count, side) {
+/** One run of one side on a fresh page: opening, two re-reads, one drag. */
+async function measure(context, host, script, count, side, run) {
   const open = [];
   const reread = [];
   const drag = [];
-  for (let run = 0; run < RUNS; run++) {
+  {
     const page = await freshPage(context, host, script);
-    page.on("crash", () => console.error(`${side}: the page crashed`));
     open.push(await (side === "ours" ? openOurs(page, count) : openBaseline(page, count)));
-    if (process.env.QV_BENCH_TRACE) console.error(side, "open", open.at(-1));
     for (let i = 0; i < 2; i++) reread.push(await (side === "ours" ? rereadOurs(page) : rereadBaseline(page)));
     drag.push(await dragFrames(page, `note-n${run * 97}`));
     await page.close();
@@ -177,10 +200,12 @@ try {
       return { nodes: g.nodes.length, edges: g.edges.length };
     });
     await probe.close();
-    // Alternating sides, so a change of the machine's load falls on both.
-    const baseline = await measure(context, host, script, graph.nodes, "baseline");
-    const ours = await measure(context, host, script, graph.nodes, "ours");
-    return { graph, baseline, ours };
+    // Side by side run after run, so a change of the machine's load falls on both.
+    const runs = { baseline: [], ours: [] };
+    for (let run = 0; run < RUNS; run++)
+      for (const side of ["baseline", "ours"]) runs[side].push(await measure(context, host, script, graph.nodes, side, run));
+    const pick = (side) => Object.fromEntries(["open", "reread", "drag"].map((k) => [k, median(runs[side].map((r) => r[k]))]));
+    return { graph, baseline: pick("baseline"), ours: pick("ours") };
   });
 
   const { graph, baseline, ours } = result;

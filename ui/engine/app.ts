@@ -209,6 +209,11 @@ export class App {
     await this.session.sendKeys(field, text);
   }
 
+  /** Drags the element matching a CSS selector by (dx, dy) with the mouse. */
+  async drag(selector: string, dx: number, dy: number): Promise<void> {
+    await this.session.drag(await this.find("css selector", selector), dx, dy);
+  }
+
   /** Presses keys together, e.g. [CONTROL_KEY, "r"]. */
   pressKeys(keys: string[]): Promise<void> {
     return this.session.pressKeys(keys);

@@ -148,6 +148,25 @@ export class Session {
     await this.call("DELETE", "/actions");
   }
 
+  /** Presses the mouse on the middle of `element`, moves it by (dx, dy) in steps and lets go. */
+  async drag(element: ElementRef, dx: number, dy: number, steps = 10): Promise<void> {
+    const moves = Array.from({ length: steps }, () => ({
+      type: "pointerMove",
+      origin: "pointer",
+      x: Math.round(dx / steps),
+      y: Math.round(dy / steps),
+      duration: 20,
+    }));
+    const actions = [
+      { type: "pointerMove", origin: element, x: 0, y: 0 },
+      { type: "pointerDown", button: 0 },
+      ...moves,
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await this.call("DELETE", "/actions");
+  }
+
   /** A PNG of the page as base64. */
   screenshot(): Promise<string> {
     return this.call<string>("GET", "/screenshot");
