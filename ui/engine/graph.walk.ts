@@ -15,6 +15,8 @@ const NOTES = [
   { id: "w3", title: "Reading list", tags: ["books"], entities: ["Library"], connections: [] },
 ];
 const DRAGGED = '.react-flow__node[data-id="note-w1"]';
+// A stored place at the middle of the circles, where no other node lies over the one dragged.
+const START = { x: -50, y: -20 };
 
 type XY = { x: number; y: number };
 
@@ -51,25 +53,22 @@ const near = (a: XY | null, b: XY) => !!a && Math.abs(a.x - b.x) < 0.01 && Math.
 
 describe("knowledge graph in the real engine", () => {
   it("keeps a dragged node where it was left across a restart, in graph.json too, in both themes", async () => {
-    const app = await startApp({ settings: { ...DEFAULT_SETTINGS, theme: "dark" } });
+    const app = await startApp({
+      settings: { ...DEFAULT_SETTINGS, theme: "dark" },
+      prepare: (folders) => writeFileSync(join(folders.appData, "graph.json"), JSON.stringify({ graphPositions: { "note-w1": START } })),
+    });
     await waitFor("the welcome note", async () => (await app.sql("SELECT id FROM notes")).length > 0);
     await storeNotes(app);
     await app.pressKeys([CONTROL_KEY, "r"]);
     await app.ready();
     await showGraph(app);
-    // Once the stored positions (none yet) have been read, the node stands on its circle.
-    await new Promise((done) => setTimeout(done, 1_000));
-    const before = await placeOnCanvas(app);
+    await waitFor("the stored place", async () => near(await placeOnCanvas(app), START));
 
     await app.drag(DRAGGED, 120, 60);
     const stored = await waitFor("the dragged place in graph.json", () => {
-      try {
-        return storedPlace(app);
-      } catch {
-        return undefined;
-      }
+      const place = storedPlace(app);
+      return near(place, START) ? undefined : place;
     });
-    expect(near(before, stored)).toBe(false);
     expect(near(await placeOnCanvas(app), stored)).toBe(true);
     expect(await app.run<number>("return document.querySelectorAll('.react-flow__node').length")).toBe(15);
     await app.keepReport("graph-dark");

@@ -148,17 +148,17 @@ export class Session {
     await this.call("DELETE", "/actions");
   }
 
-  /** Presses the mouse on the middle of `element`, moves it by (dx, dy) in steps and lets go. */
-  async drag(element: ElementRef, dx: number, dy: number, steps = 10): Promise<void> {
-    const moves = Array.from({ length: steps }, () => ({
+  /** Presses the mouse at (x, y) of the viewport, moves it by (dx, dy) in steps and lets go. */
+  async drag(x: number, y: number, dx: number, dy: number, steps = 10): Promise<void> {
+    const moves = Array.from({ length: steps }, (_, i) => ({
       type: "pointerMove",
-      origin: "pointer",
-      x: Math.round(dx / steps),
-      y: Math.round(dy / steps),
+      origin: "viewport",
+      x: Math.round(x + (dx * (i + 1)) / steps),
+      y: Math.round(y + (dy * (i + 1)) / steps),
       duration: 20,
     }));
     const actions = [
-      { type: "pointerMove", origin: element, x: 0, y: 0 },
+      { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
       { type: "pointerDown", button: 0 },
       ...moves,
       { type: "pointerUp", button: 0 },
