@@ -58,3 +58,35 @@ export async function launchChromium() {
     },
   };
 }
+
+/**
+ * Chromium in which only `host`'s page and bridge load (the application's own assets stay
+ * out, so a page bundled here stands alone); `use` gets the context, closed after.
+ */
+export async function withChromium(host, use) {
+  const browser = await launchChromium();
+  try {
+    await browser.context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      return url.origin === host.origin && !url.pathname.startsWith("/assets/") ? route.continue() : route.abort();
+    });
+    return await use(browser.context);
+  } finally {
+    await browser.close();
+  }
+}
+
+/** The script of `entry` (a path) bundled with the web UI's packages, for a script tag. */
+export function bundle(entry) {
+  return uiRequire("esbuild").buildSync({
+    entryPoints: [entry],
+    bundle: true,
+    format: "iife",
+    minify: true,
+    jsx: "automatic",
+    define: { "process.env.NODE_ENV": '"production"' },
+    write: false,
+    absWorkingDir: ui,
+    nodePaths: [join(ui, "node_modules")],
+  }).outputFiles[0].text;
+}

@@ -211,6 +211,16 @@ export class App {
     await this.session.sendKeys(field, text);
   }
 
+  /** Drags the element matching a CSS selector by (dx, dy) with the mouse. */
+  async drag(selector: string, dx: number, dy: number): Promise<void> {
+    const element = await this.find("css selector", selector);
+    const [x, y] = await this.run<number[]>(
+      "const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
+      element,
+    );
+    await this.session.drag(x, y, dx, dy);
+  }
+
   /** Presses keys together, e.g. [CONTROL_KEY, "r"]. */
   pressKeys(keys: string[]): Promise<void> {
     return this.session.pressKeys(keys);

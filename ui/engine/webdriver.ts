@@ -149,6 +149,25 @@ export class Session {
     await this.call("DELETE", "/actions");
   }
 
+  /** Presses the mouse at (x, y) of the viewport, moves it by (dx, dy) in steps and lets go. */
+  async drag(x: number, y: number, dx: number, dy: number, steps = 10): Promise<void> {
+    const moves = Array.from({ length: steps }, (_, i) => ({
+      type: "pointerMove",
+      origin: "viewport",
+      x: Math.round(x + (dx * (i + 1)) / steps),
+      y: Math.round(y + (dy * (i + 1)) / steps),
+      duration: 20,
+    }));
+    const actions = [
+      { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+      ...moves,
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await this.call("DELETE", "/actions");
+  }
+
   /** A PNG of the page as base64. */
   screenshot(): Promise<string> {
     return this.call<string>("GET", "/screenshot");

@@ -1,10 +1,13 @@
-// The knowledge graph view; it renders nothing until the graph itself is built.
-import type { Note } from "../stores/types";
+// The view "graph": the knowledge graph inside the canvas library's provider.
+import { ReactFlowProvider } from "reactflow";
+import { KnowledgeGraph, type KnowledgeGraphProps } from "./knowledge-graph";
 
-export interface KnowledgeGraphViewProps {
-  onOpenNote: (note: Note) => void;
-}
+export type KnowledgeGraphViewProps = KnowledgeGraphProps;
 
-export function KnowledgeGraphView(_props: KnowledgeGraphViewProps) {
-  return null;
+export function KnowledgeGraphView(props: KnowledgeGraphViewProps) {
+  return (
+    <ReactFlowProvider>
+      <KnowledgeGraph {...props} />
+    </ReactFlowProvider>
+  );
 }

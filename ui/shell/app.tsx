@@ -20,6 +20,7 @@ import { ErrorBoundary } from "./error-boundary";
 import { capturedNote, welcomeNote } from "./new-notes";
 import { onReloadKey } from "./reload-key";
 import { Sidebar } from "./sidebar";
+import { LIGHT_QUERY } from "./theme";
 import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
 import type { CaptureSave, ViewId } from "./types";
 
@@ -30,7 +31,6 @@ export const SAVE_FAILED = "Could not save the note";
 
 const REREAD_MS = 15_000;
 const TOAST_MS = 2_500;
-const LIGHT_QUERY = "(prefers-color-scheme: light)";
 
 /** Reads the saved settings and hands them to the store; every failure is ignored. */
 async function loadSettings(): Promise<void> {

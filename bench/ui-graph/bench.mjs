@@ -1,0 +1,228 @@
+// The knowledge graph view in Chromium, with 1,000 notes of 5 tags and 3 entities each
+// read through the development host, against a baseline page that hands the canvas
+// library the same nodes and edges directly (its default nodes, no derivation):
+//   1. opening the view until the canvas is drawn and settled,
+//   2. one re-derivation after the periodic re-read of the notes (a new, equal list),
+//   3. the frame time while a node is dragged.
+// Both pages carry the same stylesheet and canvas furniture (dots, controls, minimap).
+//   node bench.mjs DEVHOST_BINARY
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { bundle, median, startDevhost, withChromium } from "../common/browser.mjs";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const dist = join(here, "../../dist");
+const NOTES = 1000;
+const TAGS = 5;
+const ENTITIES = 3;
+const RUNS = Number(process.env.QV_BENCH_RUNS ?? 5);
+const GOAL = 1.5;
+const devhostBinary = process.argv[2];
+
+function seedSql() {
+  const q = (s) => `'${s.replaceAll("'", "''")}'`;
+  const rows = [];
+  for (let i = 0; i < NOTES; i++) {
+    const tags = Array.from({ length: TAGS }, (_, k) => `topic ${(i * 7 + k * 13) % 200}`);
+    const entities = Array.from({ length: ENTITIES }, (_, k) => `Person ${(i * 5 + k * 11) % 150}`);
+    const at = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
+    rows.push(
+      `(${q(`n${i}`)}, ${q(`Note number ${i}`)}, ${q(`Text of note ${i}`)}, ${q(JSON.stringify(tags))}, ` +
+        `${q(JSON.stringify(entities))}, '[]', '', 'text', '', ${q(at)}, ${q(at)})`,
+    );
+  }
+  return (
+    "BEGIN;\nINSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) VALUES\n" +
+    rows.join(",\n") +
+    ";\nCOMMIT;\n"
+  );
+}
+
+// In the page. `__drawn(t0, ready)`: the time from `t0` to the frame after the one in
+// which `ready()` first holds, so that what it saw has been painted. `__pace()`: the
+// page's own frame interval while nothing happens (the animated edges keep every frame
+// busy). `__settle(t0)`: the time from `t0` to the first frame after which five frames in
+// a row come at that pace again; NaN when that does not happen within 60 s.
+function settleSource() {
+  const frame = () => new Promise(requestAnimationFrame);
+  window.__drawn = async (t0, ready) => {
+    while (!ready()) await frame();
+    return (await frame()) - t0;
+  };
+  window.__pace = async () => {
+    const times = [];
+    for (let i = 0; i < 11; i++) times.push(await frame());
+    const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+    window.__paceMs = gaps[5];
+  };
+  window.__settle = async (t0) => {
+    const limit = Math.max(window.__paceMs * 1.5, window.__paceMs + 8);
+    let last = t0;
+    let quiet = 0;
+    let end = t0;
+    for (;;) {
+      const t = await frame();
+      if (t - t0 > 60_000) return NaN;
+      if (t - last <= limit) {
+        if (quiet++ === 0) end = last;
+        if (quiet >= 5) return Math.max(0, end - t0);
+      } else {
+        quiet = 0;
+      }
+      last = t;
+    }
+  };
+}
+
+// Every node drawn, measured (the library hides a node until it knows its size) and fitted.
+const drawnSource = (count) => {
+  const nodes = document.querySelectorAll(".react-flow__node");
+  if (nodes.length !== count) return false;
+  for (const node of nodes) if (node.style.visibility === "hidden") return false;
+  return true;
+};
+
+/** A fresh page with the stylesheet, a full-window container and the bench script. */
+async function freshPage(context, host, script) {
+  const page = await context.newPage();
+  await page.goto(host.url);
+  const css = readdirSync(join(dist, "assets")).find((name) => name.endsWith(".css"));
+  await page.addStyleTag({ path: join(dist, "assets", css) });
+  await page.evaluate(() => {
+    document.body.innerHTML = '<div id="bench" style="position:fixed;inset:0"></div>';
+  });
+  await page.addScriptTag({ content: script });
+  await page.evaluate(settleSource);
+  await page.evaluate(() => window.__qvBench.useNoteStore.getState().loadNotes());
+  return page;
+}
+
+async function openOurs(page, count) {
+  return page.evaluate(async ([count, drawn]) => {
+    const ready = new Function("count", `return (${drawn})(count)`);
+    const t0 = performance.now();
+    window.__qvBench.mountGraph();
+    return window.__drawn(t0, () => ready(count));
+  }, [count, drawnSource.toString()]);
+}
+
+async function openBaseline(page, count) {
+  return page.evaluate(async ([count, drawn]) => {
+    const ready = new Function("count", `return (${drawn})(count)`);
+    const graph = window.__qvBench.baselineGraph();
+    const t0 = performance.now();
+    window.__qvBench.mountBaseline(graph);
+    return window.__drawn(t0, () => ready(count));
+  }, [count, drawnSource.toString()]);
+}
+
+// Ours: from the moment the re-read's new list lands in the store.
+const rereadOurs = (page) =>
+  page.evaluate(async () => {
+    const store = window.__qvBench.useNoteStore;
+    await window.__pace();
+    let t0 = 0;
+    const stop = store.subscribe((s, old) => {
+      if (s.notes !== old.notes) t0 = performance.now();
+    });
+    await store.getState().loadNotes();
+    stop();
+    return window.__settle(t0);
+  });
+
+const rereadBaseline = (page) =>
+  page.evaluate(async () => {
+    const graph = window.__qvBench.baselineGraph();
+    await window.__pace();
+    const t0 = performance.now();
+    window.__qvBench.replaceBaseline(graph);
+    return window.__settle(t0);
+  });
+
+/** Drags `nodeId` 300 px in 60 moves; the mean time between frames meanwhile. */
+async function dragFrames(page, nodeId) {
+  const node = page.locator(`.react-flow__node[data-id="${nodeId}"]`);
+  const box = await node.boundingBox();
+  const before = await node.evaluate((el) => el.style.transform);
+  await page.evaluate(() => {
+    window.__frames = [];
+    window.__framing = true;
+    const tick = (t) => {
+      window.__frames.push(t);
+      if (window.__framing) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 300, y + 100, { steps: 60 });
+  await page.mouse.up();
+  const frames = await page.evaluate(() => {
+    window.__framing = false;
+    return window.__frames;
+  });
+  if ((await node.evaluate((el) => el.style.transform)) === before) throw new Error(`${nodeId} did not move`);
+  return (frames.at(-1) - frames[0]) / (frames.length - 1);
+}
+
+/** One run of one side on a fresh page: opening, two re-reads, one drag. */
+async function measure(context, host, script, count, side, run) {
+  const open = [];
+  const reread = [];
+  const drag = [];
+  {
+    const page = await freshPage(context, host, script);
+    open.push(await (side === "ours" ? openOurs(page, count) : openBaseline(page, count)));
+    for (let i = 0; i < 2; i++) reread.push(await (side === "ours" ? rereadOurs(page) : rereadBaseline(page)));
+    drag.push(await dragFrames(page, `note-n${run * 97}`));
+    await page.close();
+  }
+  return { open: median(open), reread: median(reread), drag: median(drag) };
+}
+
+const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
+const host = await startDevhost(devhostBinary, root);
+try {
+  await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
+  const seeded = spawnSync("sqlite3", [join(host.data, "quorvanel.db")], { input: seedSql(), maxBuffer: 1 << 28 });
+  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  const script = bundle(join(here, "entry.tsx"));
+
+  const result = await withChromium(host, async (context) => {
+    const probe = await freshPage(context, host, script);
+    const graph = await probe.evaluate(() => {
+      const g = window.__qvBench.baselineGraph();
+      return { nodes: g.nodes.length, edges: g.edges.length };
+    });
+    await probe.close();
+    // Side by side run after run, so a change of the machine's load falls on both.
+    const runs = { baseline: [], ours: [] };
+    for (let run = 0; run < RUNS; run++)
+      for (const side of ["baseline", "ours"]) runs[side].push(await measure(context, host, script, graph.nodes, side, run));
+    const pick = (side) => Object.fromEntries(["open", "reread", "drag"].map((k) => [k, median(runs[side].map((r) => r[k]))]));
+    return { graph, baseline: pick("baseline"), ours: pick("ours") };
+  });
+
+  const { graph, baseline, ours } = result;
+  console.log(`${NOTES} notes of ${TAGS} tags and ${ENTITIES} entities: ${graph.nodes} nodes, ${graph.edges} edges (median of ${RUNS})`);
+  let ok = true;
+  const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
+  for (const [key, name] of [
+    ["open", "opening the view to a drawn canvas"],
+    ["reread", "one re-derivation after the re-read "],
+    ["drag", "frame time while dragging a node    "],
+  ]) {
+    const ratio = ours[key] / baseline[key];
+    ok &&= ratio <= GOAL;
+    console.log(`${name}  graph ${ms(ours[key])}  baseline ${ms(baseline[key])}  ratio ${ratio.toFixed(2)} (goal: at most ${GOAL})`);
+  }
+  process.exitCode = ok ? 0 : 1;
+} finally {
+  host.stop();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,58 @@
+// The graph view and a baseline canvas, each mountable on its own page, for timing.
+import { createRoot, type Root } from "react-dom/client";
+import ReactFlow, { Background, BackgroundVariant, Controls, MiniMap, ReactFlowProvider, useEdgesState, useNodesState, type Edge, type Node } from "reactflow";
+import { useNoteStore } from "../../ui/stores/notes";
+import { KnowledgeGraphView } from "../../ui/graph/knowledge-graph-view";
+import { deriveGraph } from "../../ui/graph/derive";
+
+type Replace = (nodes: Node[], edges: Edge[]) => void;
+let replace: Replace = () => {};
+
+// The library alone: the same nodes as its default nodes, the same edges, the same
+// canvas furniture, and nothing of ours.
+function Baseline({ nodes: first, edges: firstEdges }: { nodes: Node[]; edges: Edge[] }) {
+  const [nodes, setNodes, onNodesChange] = useNodesState(first);
+  const [edges, setEdges, onEdgesChange] = useEdgesState(firstEdges);
+  replace = (n, e) => {
+    setNodes(n);
+    setEdges(e);
+  };
+  return (
+    <ReactFlow nodes={nodes} edges={edges} onNodesChange={onNodesChange} onEdgesChange={onEdgesChange} fitView minZoom={0.2} maxZoom={2}>
+      <Background variant={BackgroundVariant.Dots} gap={20} size={1} />
+      <Controls showInteractive={false} />
+      <MiniMap />
+    </ReactFlow>
+  );
+}
+
+let root: Root | null = null;
+const container = () => document.getElementById("bench")!;
+
+/** The derived nodes and edges as plain data the baseline is handed. */
+function baselineGraph() {
+  const { nodes, edges } = deriveGraph(useNoteStore.getState().notes, {});
+  return {
+    nodes: nodes.map((n) => ({ id: n.id, position: { ...n.position }, data: { label: n.data.label } })),
+    edges: edges.map((e) => ({ ...e })),
+  };
+}
+
+(window as unknown as { __qvBench: unknown }).__qvBench = {
+  useNoteStore,
+  baselineGraph,
+  mountGraph: () => (root = createRoot(container())).render(<KnowledgeGraphView />),
+  mountBaseline: (graph: { nodes: Node[]; edges: Edge[] }) =>
+    (root = createRoot(container())).render(
+      <ReactFlowProvider>
+        <Baseline nodes={graph.nodes} edges={graph.edges} />
+      </ReactFlowProvider>,
+    ),
+  /** The baseline's re-read: a new list of equal objects, as a fresh read gives. */
+  replaceBaseline: (graph: { nodes: Node[]; edges: Edge[] }) =>
+    replace(
+      graph.nodes.map((n) => ({ ...n, position: { ...n.position }, data: { ...n.data } })),
+      graph.edges.map((e) => ({ ...e })),
+    ),
+  unmount: () => root?.unmount(),
+};

@@ -1,0 +1,91 @@
+// The knowledge graph in the real engine: a user drags a note's node, ends the program
+// and starts it again, and finds the node where it was left; the place is in the real
+// "graph.json" as well. A screenshot of the graph in each theme is kept with the report.
+import { describe, expect, it } from "vitest";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { DEFAULT_SETTINGS, SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
+import { startApp, waitFor, type App } from "./app";
+import { CONTROL_KEY } from "./webdriver";
+
+const DB = "sqlite:quorvanel.db";
+const NOTES = [
+  { id: "w1", title: "Garden plan", tags: ["garden", "spring"], entities: ["Alice"], connections: ["Seeds"] },
+  { id: "w2", title: "Seeds", tags: ["garden"], entities: [], connections: [] },
+  { id: "w3", title: "Reading list", tags: ["books"], entities: ["Library"], connections: [] },
+];
+const DRAGGED = '.react-flow__node[data-id="note-w1"]';
+// A stored place at the middle of the circles, where no other node lies over the one dragged.
+const START = { x: -50, y: -20 };
+
+type XY = { x: number; y: number };
+
+async function storeNotes(app: App): Promise<void> {
+  const insert =
+    "INSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) " +
+    "VALUES ($1, $2, $3, $4, $5, $6, '', 'text', '', $7, $7)";
+  for (const [i, n] of NOTES.entries()) {
+    const at = new Date(Date.UTC(2026, 0, 2) - i * 60_000).toISOString();
+    const values = [n.id, n.title, `About ${n.title}`, JSON.stringify(n.tags), JSON.stringify(n.entities), JSON.stringify(n.connections), at];
+    expect(await app.invoke("plugin:sql|execute", { db: DB, query: insert, values })).toMatchObject({ ok: true });
+  }
+}
+
+/** The graph view open with the dragged note's node drawn (measured, so no longer hidden). */
+async function showGraph(app: App): Promise<void> {
+  await app.openView("Graph");
+  await waitFor("the note's node", () =>
+    app.run<boolean>(`const n = document.querySelector(arguments[0]); return !!n && n.style.visibility !== "hidden"`, DRAGGED),
+  );
+}
+
+const placeOnCanvas = (app: App) =>
+  app.run<XY | null>(
+    `const m = /translate\\((-?[\\d.e+-]+)px, ?(-?[\\d.e+-]+)px\\)/.exec(document.querySelector(arguments[0])?.style.transform ?? "");
+     return m && { x: Number(m[1]), y: Number(m[2]) };`,
+    DRAGGED,
+  );
+
+const storedPlace = (app: App) =>
+  (JSON.parse(app.readFile(join(app.folders.appData, "graph.json"))).graphPositions as Record<string, XY>)["note-w1"];
+
+const near = (a: XY | null, b: XY) => !!a && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
+
+describe("knowledge graph in the real engine", () => {
+  it("keeps a dragged node where it was left across a restart, in graph.json too, in both themes", async () => {
+    const app = await startApp({
+      settings: { ...DEFAULT_SETTINGS, theme: "dark" },
+      prepare: (folders) => writeFileSync(join(folders.appData, "graph.json"), JSON.stringify({ graphPositions: { "note-w1": START } })),
+    });
+    await waitFor("the welcome note", async () => (await app.sql("SELECT id FROM notes")).length > 0);
+    await storeNotes(app);
+    await app.pressKeys([CONTROL_KEY, "r"]);
+    await app.ready();
+    await showGraph(app);
+    await waitFor("the stored place", async () => near(await placeOnCanvas(app), START));
+
+    await app.drag(DRAGGED, 120, 60);
+    const stored = await waitFor("the dragged place in graph.json", () => {
+      const place = storedPlace(app);
+      return near(place, START) ? undefined : place;
+    });
+    expect(near(await placeOnCanvas(app), stored)).toBe(true);
+    expect(await app.run<number>("return document.querySelectorAll('.react-flow__node').length")).toBe(15);
+    await app.keepReport("graph-dark");
+
+    await app.restart();
+    await showGraph(app);
+    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app), stored));
+
+    // The light theme from the settings file, on the next start.
+    writeFileSync(join(app.folders.appData, SETTINGS_FILE), JSON.stringify({ [SETTINGS_KEY]: { ...DEFAULT_SETTINGS, theme: "light" } }));
+    await app.restart();
+    await showGraph(app);
+    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app), stored));
+    const colour = await app.run<string>(`return getComputedStyle(document.querySelector(arguments[0] + " .graph-node-wrapper")).color`, DRAGGED);
+    expect(colour).toBe("rgb(0, 0, 0)");
+    await app.keepReport("graph-light");
+    expect(storedPlace(app)).toEqual(stored);
+    expect(await app.problems()).toEqual([]);
+  });
+});

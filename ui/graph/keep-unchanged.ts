@@ -1,0 +1,48 @@
+// A new derivation hands the canvas a whole new list, but the library redraws only the
+// nodes and edges whose objects changed: reusing the previous object of every node and
+// edge that came out the same keeps a re-read of unchanged notes cheap.
+import type { CanvasEdge, CanvasNode, ConnectionEdgeData, Graph } from "./types";
+
+function sameNode(a: CanvasNode, b: CanvasNode): boolean {
+  const x = a.data as { label: string; nodeType?: string; image?: string };
+  const y = b.data as typeof x;
+  return (
+    a.type === b.type &&
+    a.style === b.style &&
+    a.position.x === b.position.x &&
+    a.position.y === b.position.y &&
+    x.label === y.label &&
+    x.nodeType === y.nodeType &&
+    x.image === y.image
+  );
+}
+
+function sameData(a?: ConnectionEdgeData, b?: ConnectionEdgeData): boolean {
+  return a === b || (a !== undefined && b !== undefined && a.noteId === b.noteId && a.connLabel === b.connLabel);
+}
+
+// Edge styles and arrow heads are shared constants, so identity compares them.
+function sameEdge(a: CanvasEdge, b: CanvasEdge): boolean {
+  return (
+    a.source === b.source &&
+    a.target === b.target &&
+    a.animated === b.animated &&
+    a.style === b.style &&
+    a.markerEnd === b.markerEnd &&
+    sameData(a.data, b.data)
+  );
+}
+
+function reuse<T extends { id: string }>(previous: readonly T[], next: T[], same: (a: T, b: T) => boolean): T[] {
+  const byId = new Map<string, T>();
+  for (const item of previous) byId.set(item.id, item);
+  return next.map((item) => {
+    const old = byId.get(item.id);
+    return old !== undefined && same(old, item) ? old : item;
+  });
+}
+
+/** `next`, with every node and edge equal to one of `previous` replaced by that object. */
+export function keepUnchanged(previous: Graph, next: Graph): Graph {
+  return { nodes: reuse(previous.nodes, next.nodes, sameNode), edges: reuse(previous.edges, next.edges, sameEdge) };
+}
