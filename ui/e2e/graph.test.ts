@@ -1,33 +1,16 @@
 // The knowledge graph in Chromium against the real development host: notes in real
 // SQLite, positions in the real "graph.json" of a temporary data folder, images read by
 // the host from real files.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Locator, Page } from "playwright-core";
-import { DEVHOST_BINARY, haveDevhost, startDevhost, type Devhost } from "../tests/devhost";
-import { launchChromium, openPage, openView, type PageOptions, type TestPage } from "./browser";
+import type { Locator, Page } from "playwright-core";
+import { skipWithoutDevhost, type Devhost } from "../tests/devhost";
+import { eventually, openView, type PageOptions } from "./browser";
+import { appSessions } from "./session";
 
-if (!haveDevhost) console.warn(`browser tests skipped: no development host at ${DEVHOST_BINARY}`);
-
-let browser: Browser | null = null;
-let host: Devhost | null = null;
-let opened: TestPage | null = null;
-
-beforeAll(async () => {
-  if (haveDevhost) browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await opened?.context.close();
-  await host?.stop();
-  opened = null;
-  host = null;
-});
+const skip = skipWithoutDevhost("browser tests of the knowledge graph");
+const start = appSessions();
 
 interface SeedNote {
   id: string;
@@ -62,23 +45,21 @@ async function seed(host: Devhost, notes: SeedNote[]): Promise<void> {
 
 /** The host with `notes` stored, the page loaded and the graph view open. */
 async function openGraph(options: Start): Promise<{ host: Devhost; page: Page }> {
-  host = await startDevhost({
+  const { positions } = options;
+  const session = await start({
+    ...options,
     prepare: (dataDir) => {
-      const { positions, settings } = options;
       if (positions !== undefined) {
         const text = typeof positions === "string" ? positions : JSON.stringify({ graphPositions: positions });
         writeFileSync(join(dataDir, "graph.json"), text);
       }
-      if (settings) writeFileSync(join(dataDir, "settings.json"), JSON.stringify({ settings }));
       options.prepare?.(dataDir);
     },
+    setup: (host) => seed(host, options.notes),
   });
-  await seed(host, options.notes);
-  opened = await openPage(browser!, host, options);
-  await opened.page.goto(host.url);
-  const stored = typeof options.positions === "object" ? options.positions : {};
-  await showGraph(opened.page, options.notes[0].id, stored);
-  return { host, page: opened.page };
+  const stored = typeof positions === "object" ? positions : {};
+  await showGraph(session.page, options.notes[0].id, stored);
+  return session;
 }
 
 /**
@@ -97,8 +78,6 @@ async function showGraph(page: Page, noteId: string, stored: Record<string, { x:
 const node = (page: Page, id: string) => page.locator(`.react-flow__node[data-id="${id}"]`);
 const edge = (page: Page, id: string) => page.getByTestId(`rf__edge-${id}`);
 
-// The page works at its own pace on a loaded machine: wait generously for what must come.
-const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
 
 async function centre(target: Locator): Promise<{ x: number; y: number }> {
   const box = (await target.boundingBox())!;
@@ -166,7 +145,7 @@ const ROW = {
   "conn-Topic_x": { x: 400, y: 0 },
 };
 
-describe.skipIf(!haveDevhost)("knowledge graph", () => {
+describe.skipIf(skip)("knowledge graph", () => {
   it("keeps a dragged node where it was left, in graph.json and after a reload", async () => {
     const { host, page } = await openGraph({ notes: TWO_NOTES, positions: ROW });
     await dragBy(page, node(page, "note-a"), 90, 60);

@@ -156,6 +156,8 @@ describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
     await eventually(columns).toBe(1);
     expect(await page.getByRole("button", { name: "List", exact: true }).getAttribute("aria-pressed")).toBe("true");
     await openView(page, "Dashboard");
+    // Back only once the list has gone: a view called back while it still fades out stays.
+    await page.getByRole("heading", { name: "Dashboard", exact: true }).waitFor();
     await openView(page, "Notes");
     await eventually(columns).toBe(2);
   });

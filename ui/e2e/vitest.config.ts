@@ -8,6 +8,10 @@ export default defineConfig({
     root: fileURLToPath(new URL(".", import.meta.url)),
     include: ["**/*.test.ts"],
     environment: "node",
+    // Each file runs its own Chromium and development host: more than two at a time only
+    // starve each other on a machine of two cores (which may report more processors).
+    maxWorkers: 2,
+    minWorkers: 1,
     testTimeout: 30_000,
     hookTimeout: 30_000,
   },
