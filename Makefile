@@ -2,6 +2,9 @@
 # missing first (scripts/install-deps), then build the web UI and the native program.
 
 NPROC   := $(shell nproc 2>/dev/null || echo 2)
+# Tests at a time: the desktop tests each run an X server, a window manager and WebKit,
+# and more than four at once time out on a machine of two cores that reports more.
+TEST_JOBS ?= 4
 BUILD   := build
 ASAN    := build-asan
 CMAKE_FLAGS ?=
@@ -37,10 +40,10 @@ package: native
 	cmake --build $(BUILD) --target package
 
 test-native:
-	ctest --test-dir $(BUILD) -j $(NPROC) --output-on-failure
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
 test-asan:
-	ctest --test-dir $(ASAN) -j $(NPROC) --output-on-failure
+	ctest --test-dir $(ASAN) -j $(TEST_JOBS) --output-on-failure
 
 test-ui:
 	cd ui && npx vitest run
