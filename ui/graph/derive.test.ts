@@ -1,27 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { Note } from "../stores/types";
+import { aNote } from "../tests/note-fixture";
 import { deriveGraph, graphCounts, noteLabel } from "./derive";
 import { keepUnchanged } from "./keep-unchanged";
 import { initialPosition } from "./layout";
 import type { GraphPositions } from "./positions";
 import type { CanvasNode } from "./types";
 
-function note(id: string, patch: Partial<Note> = {}): Note {
-  return {
-    id,
-    title: id.toUpperCase(),
-    content: "",
-    tags: [],
-    entities: [],
-    connections: [],
-    summary: "",
-    source: "text",
-    image: "",
-    created_at: "2026-01-01T00:00:00.000Z",
-    updated_at: "2026-01-01T00:00:00.000Z",
-    ...patch,
-  };
-}
+const note = (id: string, patch: Partial<Note> = {}): Note =>
+  aNote({ id, title: id.toUpperCase(), image: "", created_at: "2026-01-01T00:00:00.000Z", updated_at: "2026-01-01T00:00:00.000Z", ...patch });
 
 const nodeSummary = (n: CanvasNode) => `${n.id}=${n.data.label}`;
 
