@@ -34,14 +34,16 @@ const TOAST_MS = 2_500;
 
 /** Reads the saved settings and hands them to the store; every failure is ignored. */
 async function loadSettings(): Promise<void> {
+  let saved: Partial<AppSettings> | undefined;
   try {
     const { load } = await import("../platform/store");
     const store = await load(SETTINGS_FILE);
-    const saved = await store.get<Partial<AppSettings>>(SETTINGS_KEY);
-    if (saved !== undefined && saved !== null) useAppStore.getState().updateSettings(saved);
+    saved = (await store.get<Partial<AppSettings>>(SETTINGS_KEY)) ?? undefined;
   } catch {
     // No service, no file or no key: the defaults stay in force.
   }
+  // Also after a failure: the store holds the user's changes back until it hears.
+  useAppStore.getState().applySavedSettings(saved);
 }
 
 function createWelcomeNote(): Promise<boolean> {
