@@ -22,6 +22,10 @@ const ENTITIES = 3;
 const RUNS = Number(process.env.QV_BENCH_RUNS ?? 5);
 const GOAL = 1.5;
 const devhostBinary = process.argv[2];
+// With QV_BENCH_UNBLURRED=1 a third side, the view with its nodes' backdrop blur taken
+// off, shows how much of each figure that blur holds (printed only, no goal).
+const UNBLURRED_CSS = ".graph-node-wrapper { backdrop-filter: none !important; }";
+const SIDES = process.env.QV_BENCH_UNBLURRED === "1" ? ["baseline", "ours", "unblurred"] : ["baseline", "ours"];
 
 function seedSql() {
   const q = (s) => `'${s.replaceAll("'", "''")}'`;
@@ -87,11 +91,12 @@ const drawnSource = (count) => {
 };
 
 /** A fresh page with the stylesheet, a full-window container and the bench script. */
-async function freshPage(context, host, script) {
+async function freshPage(context, host, script, extraCss) {
   const page = await context.newPage();
   await page.goto(host.url);
   const css = readdirSync(join(dist, "assets")).find((name) => name.endsWith(".css"));
   await page.addStyleTag({ path: join(dist, "assets", css) });
+  if (extraCss) await page.addStyleTag({ content: extraCss });
   await page.evaluate(() => {
     document.body.innerHTML = '<div id="bench" style="position:fixed;inset:0"></div>';
   });
@@ -194,9 +199,10 @@ async function measure(context, host, script, graph, side, run) {
   const reread = [];
   const drag = [];
   {
-    const page = await freshPage(context, host, script);
-    open.push(await (side === "ours" ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas)));
-    for (let i = 0; i < 2; i++) reread.push(await (side === "ours" ? rereadOurs(page) : rereadBaseline(page)));
+    const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
+    const view = side !== "baseline";
+    open.push(await (view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas)));
+    for (let i = 0; i < 2; i++) reread.push(await (view ? rereadOurs(page) : rereadBaseline(page)));
     drag.push(await dragFrames(page, run * 97));
     await page.close();
   }
@@ -225,9 +231,9 @@ try {
     await probe.close();
     // Side by side run after run, each run in the other order, so that a change of the
     // machine's load falls on both.
-    const runs = { baseline: [], ours: [] };
+    const runs = Object.fromEntries(SIDES.map((side) => [side, []]));
     for (let run = 0; run < RUNS; run++)
-      for (const side of run % 2 ? ["ours", "baseline"] : ["baseline", "ours"])
+      for (const side of run % 2 ? [...SIDES].reverse() : SIDES)
         runs[side].push(await measure(context, host, script, graph, side, run));
     return { graph, runs };
   });
@@ -250,6 +256,13 @@ try {
       `${name}  graph ${ms(median(ours))} [${range(ours, 0)}]  baseline ${ms(median(baseline))} [${range(baseline, 0)}]  ` +
         `ratio ${ratio.toFixed(2)} [runs ${range(ours.map((x, i) => x / baseline[i]), 2)}] (goal: at most ${GOAL})`,
     );
+    if (runs.unblurred) {
+      const unblurred = runs.unblurred.map((r) => r[key]);
+      console.log(
+        `${"  the same without the nodes' blur".padEnd(name.length)}  graph ${ms(median(unblurred))} [${range(unblurred, 0)}]  ` +
+          `ratio ${(median(unblurred) / median(baseline)).toFixed(2)} [runs ${range(unblurred.map((x, i) => x / baseline[i]), 2)}]`,
+      );
+    }
   }
   process.exitCode = ok ? 0 : 1;
 } finally {
