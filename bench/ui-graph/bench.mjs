@@ -1,10 +1,11 @@
 // The knowledge graph view in Chromium, with 1,000 notes of 5 tags and 3 entities each
 // read through the development host, against a baseline page that hands the canvas
 // library the same nodes and edges directly (its default nodes, no derivation):
-//   1. opening the view until the canvas is drawn and settled,
+//   1. opening the view until every node of the canvas is drawn,
 //   2. one re-derivation after the periodic re-read of the notes (a new, equal list),
 //   3. the frame time while a node is dragged.
-// Both pages carry the same stylesheet and canvas furniture (dots, controls, minimap).
+// Both pages carry the same stylesheet, the graph's colour variables, edge defaults and
+// canvas furniture (dots, controls, minimap), on a canvas of the same size.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync } from "node:fs";
@@ -21,6 +22,10 @@ const ENTITIES = 3;
 const RUNS = Number(process.env.QV_BENCH_RUNS ?? 5);
 const GOAL = 1.5;
 const devhostBinary = process.argv[2];
+// With QV_BENCH_UNBLURRED=1 a third side, the view with its nodes' backdrop blur taken
+// off, shows how much of each figure that blur holds (printed only, no goal).
+const UNBLURRED_CSS = ".graph-node-wrapper { backdrop-filter: none !important; }";
+const SIDES = process.env.QV_BENCH_UNBLURRED === "1" ? ["baseline", "ours", "unblurred"] : ["baseline", "ours"];
 
 function seedSql() {
   const q = (s) => `'${s.replaceAll("'", "''")}'`;
@@ -86,11 +91,12 @@ const drawnSource = (count) => {
 };
 
 /** A fresh page with the stylesheet, a full-window container and the bench script. */
-async function freshPage(context, host, script) {
+async function freshPage(context, host, script, extraCss) {
   const page = await context.newPage();
   await page.goto(host.url);
   const css = readdirSync(join(dist, "assets")).find((name) => name.endsWith(".css"));
   await page.addStyleTag({ path: join(dist, "assets", css) });
+  if (extraCss) await page.addStyleTag({ content: extraCss });
   await page.evaluate(() => {
     document.body.innerHTML = '<div id="bench" style="position:fixed;inset:0"></div>';
   });
@@ -109,14 +115,16 @@ async function openOurs(page, count) {
   }, [count, drawnSource.toString()]);
 }
 
-async function openBaseline(page, count) {
-  return page.evaluate(async ([count, drawn]) => {
+// The baseline's canvas takes the box that the view gives its canvas, so both draw as much.
+async function openBaseline(page, count, box) {
+  return page.evaluate(async ([count, drawn, box]) => {
     const ready = new Function("count", `return (${drawn})(count)`);
+    Object.assign(document.getElementById("bench").style, { inset: "auto", ...box });
     const graph = window.__qvBench.baselineGraph();
     const t0 = performance.now();
     window.__qvBench.mountBaseline(graph);
     return window.__drawn(t0, () => ready(count));
-  }, [count, drawnSource.toString()]);
+  }, [count, drawnSource.toString(), box]);
 }
 
 // Ours: from the moment the re-read's new list lands in the store.
@@ -142,8 +150,23 @@ const rereadBaseline = (page) =>
     return window.__settle(t0);
   });
 
-/** Drags `nodeId` 300 px in 60 moves; the mean time between frames meanwhile. */
-async function dragFrames(page, nodeId) {
+// The nodes overlap on their circles: the first note from `from` on whose centre no other
+// node lies, so that the pointer takes hold of that very note.
+const uncoveredNote = (page, from) =>
+  page.evaluate((from) => {
+    for (let i = from; i < from + 1000; i++) {
+      const id = `note-n${i % 1000}`;
+      const el = document.querySelector(`.react-flow__node[data-id="${id}"]`);
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      if (hit?.closest(".react-flow__node") === el) return id;
+    }
+    throw new Error("every note is covered");
+  }, from);
+
+/** Drags an uncovered note 300 px in 30 moves; the mean time between frames meanwhile. */
+async function dragFrames(page, from) {
+  const nodeId = await uncoveredNote(page, from);
   const node = page.locator(`.react-flow__node[data-id="${nodeId}"]`);
   const box = await node.boundingBox();
   const before = await node.evaluate((el) => el.style.transform);
@@ -160,7 +183,7 @@ async function dragFrames(page, nodeId) {
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
-  await page.mouse.move(x + 300, y + 100, { steps: 60 });
+  await page.mouse.move(x + 300, y + 100, { steps: 30 });
   await page.mouse.up();
   const frames = await page.evaluate(() => {
     window.__framing = false;
@@ -171,15 +194,16 @@ async function dragFrames(page, nodeId) {
 }
 
 /** One run of one side on a fresh page: opening, two re-reads, one drag. */
-async function measure(context, host, script, count, side, run) {
+async function measure(context, host, script, graph, side, run) {
   const open = [];
   const reread = [];
   const drag = [];
   {
-    const page = await freshPage(context, host, script);
-    open.push(await (side === "ours" ? openOurs(page, count) : openBaseline(page, count)));
-    for (let i = 0; i < 2; i++) reread.push(await (side === "ours" ? rereadOurs(page) : rereadBaseline(page)));
-    drag.push(await dragFrames(page, `note-n${run * 97}`));
+    const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
+    const view = side !== "baseline";
+    open.push(await (view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas)));
+    for (let i = 0; i < 2; i++) reread.push(await (view ? rereadOurs(page) : rereadBaseline(page)));
+    drag.push(await dragFrames(page, run * 97));
     await page.close();
   }
   return { open: median(open), reread: median(reread), drag: median(drag) };
@@ -195,31 +219,50 @@ try {
 
   const result = await withChromium(host, async (context) => {
     const probe = await freshPage(context, host, script);
-    const graph = await probe.evaluate(() => {
+    const graph = await probe.evaluate(async () => {
       const g = window.__qvBench.baselineGraph();
-      return { nodes: g.nodes.length, edges: g.edges.length };
+      window.__qvBench.mountGraph();
+      let canvas;
+      while (!(canvas = document.querySelector(".react-flow"))) await new Promise(requestAnimationFrame);
+      const r = canvas.getBoundingClientRect();
+      const px = (x) => `${x}px`;
+      return { nodes: g.nodes.length, edges: g.edges.length, canvas: { left: px(r.left), top: px(r.top), width: px(r.width), height: px(r.height) } };
     });
     await probe.close();
-    // Side by side run after run, so a change of the machine's load falls on both.
-    const runs = { baseline: [], ours: [] };
+    // Side by side run after run, each run in the other order, so that a change of the
+    // machine's load falls on both.
+    const runs = Object.fromEntries(SIDES.map((side) => [side, []]));
     for (let run = 0; run < RUNS; run++)
-      for (const side of ["baseline", "ours"]) runs[side].push(await measure(context, host, script, graph.nodes, side, run));
-    const pick = (side) => Object.fromEntries(["open", "reread", "drag"].map((k) => [k, median(runs[side].map((r) => r[k]))]));
-    return { graph, baseline: pick("baseline"), ours: pick("ours") };
+      for (const side of run % 2 ? [...SIDES].reverse() : SIDES)
+        runs[side].push(await measure(context, host, script, graph, side, run));
+    return { graph, runs };
   });
 
-  const { graph, baseline, ours } = result;
-  console.log(`${NOTES} notes of ${TAGS} tags and ${ENTITIES} entities: ${graph.nodes} nodes, ${graph.edges} edges (median of ${RUNS})`);
+  const { graph, runs } = result;
+  console.log(`${NOTES} notes of ${TAGS} tags and ${ENTITIES} entities: ${graph.nodes} nodes, ${graph.edges} edges (median of ${RUNS}, lowest to highest in brackets)`);
   let ok = true;
   const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
+  const range = (xs, digits) => `${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
   for (const [key, name] of [
     ["open", "opening the view to a drawn canvas"],
     ["reread", "one re-derivation after the re-read "],
     ["drag", "frame time while dragging a node    "],
   ]) {
-    const ratio = ours[key] / baseline[key];
+    const ours = runs.ours.map((r) => r[key]);
+    const baseline = runs.baseline.map((r) => r[key]);
+    const ratio = median(ours) / median(baseline);
     ok &&= ratio <= GOAL;
-    console.log(`${name}  graph ${ms(ours[key])}  baseline ${ms(baseline[key])}  ratio ${ratio.toFixed(2)} (goal: at most ${GOAL})`);
+    console.log(
+      `${name}  graph ${ms(median(ours))} [${range(ours, 0)}]  baseline ${ms(median(baseline))} [${range(baseline, 0)}]  ` +
+        `ratio ${ratio.toFixed(2)} [runs ${range(ours.map((x, i) => x / baseline[i]), 2)}] (goal: at most ${GOAL})`,
+    );
+    if (runs.unblurred) {
+      const unblurred = runs.unblurred.map((r) => r[key]);
+      console.log(
+        `${"  the same without the nodes' blur".padEnd(name.length)}  graph ${ms(median(unblurred))} [${range(unblurred, 0)}]  ` +
+          `ratio ${(median(unblurred) / median(baseline)).toFixed(2)} [runs ${range(unblurred.map((x, i) => x / baseline[i]), 2)}]`,
+      );
+    }
   }
   process.exitCode = ok ? 0 : 1;
 } finally {

@@ -3,14 +3,18 @@ import { createRoot, type Root } from "react-dom/client";
 import ReactFlow, { Background, BackgroundVariant, Controls, MiniMap, ReactFlowProvider, useEdgesState, useNodesState, type Edge, type Node } from "reactflow";
 import { useNoteStore } from "../../ui/stores/notes";
 import { KnowledgeGraphView } from "../../ui/graph/knowledge-graph-view";
+import { DEFAULT_EDGE_OPTIONS, DOT_COLOUR } from "../../ui/graph/knowledge-graph";
 import { deriveGraph } from "../../ui/graph/derive";
+import { useGraphThemeStyles } from "../../ui/graph/theme-styles";
 
 type Replace = (nodes: Node[], edges: Edge[]) => void;
 let replace: Replace = () => {};
 
-// The library alone: the same nodes as its default nodes, the same edges, the same
-// canvas furniture, and nothing of ours.
+// The library alone: the same nodes as its default nodes, the same edges drawn in the
+// same colours (the edges name the graph's colour variables), the same canvas furniture
+// and edge defaults, and nothing else of ours.
 function Baseline({ nodes: first, edges: firstEdges }: { nodes: Node[]; edges: Edge[] }) {
+  useGraphThemeStyles();
   const [nodes, setNodes, onNodesChange] = useNodesState(first);
   const [edges, setEdges, onEdgesChange] = useEdgesState(firstEdges);
   replace = (n, e) => {
@@ -18,8 +22,17 @@ function Baseline({ nodes: first, edges: firstEdges }: { nodes: Node[]; edges: E
     setEdges(e);
   };
   return (
-    <ReactFlow nodes={nodes} edges={edges} onNodesChange={onNodesChange} onEdgesChange={onEdgesChange} fitView minZoom={0.2} maxZoom={2}>
-      <Background variant={BackgroundVariant.Dots} gap={20} size={1} />
+    <ReactFlow
+      nodes={nodes}
+      edges={edges}
+      onNodesChange={onNodesChange}
+      onEdgesChange={onEdgesChange}
+      fitView
+      minZoom={0.2}
+      maxZoom={2}
+      defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+    >
+      <Background variant={BackgroundVariant.Dots} gap={20} size={1} color={DOT_COLOUR} />
       <Controls showInteractive={false} />
       <MiniMap />
     </ReactFlow>

@@ -39,11 +39,11 @@ export interface KnowledgeGraphProps {
 
 const UPDATE_FAILED = "Graph update failed:";
 const EDGE_COLOUR = "var(--graph-edge, rgba(255,255,255,0.3))";
-const DEFAULT_EDGE_OPTIONS: DefaultEdgeOptions = {
+export const DEFAULT_EDGE_OPTIONS: DefaultEdgeOptions = {
   style: { stroke: EDGE_COLOUR, strokeWidth: 2 },
   markerEnd: { type: MarkerType.ArrowClosed, color: EDGE_COLOUR },
 };
-const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
+export const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
 const MASK_COLOUR = "var(--graph-mask, rgba(0,0,0,0.6))";
 const PANEL_CLASS = "glass rounded-lg border-border";
 
