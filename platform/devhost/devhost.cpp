@@ -8,10 +8,12 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -36,6 +38,8 @@ constexpr std::string_view BRIDGE_PATH = "/__bridge";
 constexpr std::string_view SCRIPT_PATH = "/__bridge.js";
 constexpr std::string_view DIALOG_PATH = "/__devhost/dialog";
 constexpr std::string_view DROPPED = "The call was dropped without an answer";
+// The pieces a streamed answer is handed to the connection in.
+constexpr std::size_t STREAM_BLOCK = std::size_t(16) << 10;
 // Bodies announced larger than this are not given their whole buffer up front.
 constexpr std::size_t MAX_RESERVED = std::size_t(1) << 30;
 
@@ -69,11 +73,13 @@ bool same_secret(std::string_view a, std::string_view b) {
 
 // One answer: status, headers and a body that the response owns until it is sent. The
 // parts go out as they are, without being joined into one text first: an answer of tens
-// of megabytes is sent from where the service wrote it.
+// of megabytes is sent from where the service wrote it. A streamed value's remaining text
+// follows the parts as it is written, in chunks.
 struct Answer {
   unsigned status = 200;
   std::vector<std::pair<const char*, std::string>> headers;
   std::vector<std::string> parts;
+  std::shared_ptr<shell::ValueStream> rest;
 
   void add_header(const char* name, std::string value) { headers.emplace_back(name, std::move(value)); }
 };
@@ -93,30 +99,91 @@ Answer body_answer(std::string body, std::string content_type) {
   return answer;
 }
 
+constexpr std::string_view VALUE_OPENING = "{\"ok\":true,\"value\":";
+
+std::string error_member(std::string_view text) { return "\"error\":" + shell::json_string(text) + "}"; }
+
 // {"ok":true,"value":V} or {"ok":false,"error":"TEXT"}, V as the service wrote it.
 Answer bridge_answer(shell::Answer result) {
   Answer answer;
   answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
-  if (result.ok) {
-    answer.parts = {"{\"ok\":true,\"value\":", std::move(result.payload), "}"};
+  if (!result.ok) {
+    answer.parts = {"{\"ok\":false," + error_member(result.payload)};
+  } else if (result.rest) {
+    answer.parts = {std::string(VALUE_OPENING), std::move(result.payload)};
+    answer.rest = std::move(result.rest);
   } else {
-    answer.parts = {"{\"ok\":false,\"error\":" + shell::json_string(result.payload) + "}"};
+    answer.parts = {std::string(VALUE_OPENING), std::move(result.payload), "}"};
   }
   return answer;
 }
 
-MHD_Result send(MHD_Connection* connection, Answer answer) {
+// A streamed answer being sent: its parts, then the value's remaining text piece by
+// piece as the connection takes it, each piece written into the last part's buffer once
+// that is sent (no buffer of the connection's own thread: its memory would stay with
+// that thread's heap after the answer). A value that fails part way has sent part of an
+// {"ok":true,...} answer already; it ends as {"ok":true,"value":V,"ok":false,"error":
+// "TEXT"}, which a JSON reader takes as the failure with its text (the last of a
+// repeated name holds), so the page still gets the call's own error.
+struct Streamed {
+  Answer answer;
+  std::size_t part = 0;  // the part being sent
+  std::size_t sent = 0;  // bytes of it sent
+  bool ended = false;
+
+  static ssize_t read(void* self, std::uint64_t, char* buffer, std::size_t max) {
+    auto& s = *static_cast<Streamed*>(self);
+    std::vector<std::string>& parts = s.answer.parts;
+    while (s.sent == parts[s.part].size()) {
+      s.sent = 0;
+      if (s.part + 1 < parts.size()) {
+        ++s.part;
+        continue;
+      }
+      if (s.ended) return MHD_CONTENT_READER_END_OF_STREAM;
+      std::string& pending = parts[s.part];
+      pending.clear();
+      Result<bool> more = s.answer.rest->next(pending);
+      if (!more) pending += ",\"ok\":false," + error_member(more.error());
+      if (!more || !*more) {
+        if (more) pending.push_back('}');
+        s.answer.rest.reset();
+        s.ended = true;
+      }
+    }
+    const std::string& part = parts[s.part];
+    std::size_t n = std::min(max, part.size() - s.sent);
+    std::memcpy(buffer, part.data() + s.sent, n);
+    s.sent += n;
+    return ssize_t(n);
+  }
+};
+
+MHD_Response* streamed_response(Answer answer) {
+  auto* streamed = new Streamed{std::move(answer)};
+  MHD_Response* response = MHD_create_response_from_callback(
+      MHD_SIZE_UNKNOWN, STREAM_BLOCK, &Streamed::read, streamed, [](void* data) { delete static_cast<Streamed*>(data); });
+  if (!response) delete streamed;
+  return response;
+}
+
+MHD_Response* whole_response(Answer answer) {
   auto* owned = new Answer(std::move(answer));
   std::vector<MHD_IoVec> pieces;
   for (const std::string& part : owned->parts) pieces.push_back({part.data(), part.size()});
   MHD_Response* response = MHD_create_response_from_iovec(
       pieces.data(), unsigned(pieces.size()), [](void* data) { delete static_cast<Answer*>(data); }, owned);
-  if (!response) {
-    delete owned;
-    return MHD_NO;
-  }
-  for (const auto& [name, value] : owned->headers) MHD_add_response_header(response, name, value.c_str());
-  MHD_Result queued = MHD_queue_response(connection, owned->status, response);
+  if (!response) delete owned;
+  return response;
+}
+
+MHD_Result send(MHD_Connection* connection, Answer answer) {
+  const unsigned status = answer.status;
+  const auto headers = std::move(answer.headers);
+  MHD_Response* response = answer.rest ? streamed_response(std::move(answer)) : whole_response(std::move(answer));
+  if (!response) return MHD_NO;
+  for (const auto& [name, value] : headers) MHD_add_response_header(response, name, value.c_str());
+  MHD_Result queued = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
   return queued;
 }
@@ -333,7 +400,8 @@ class HttpDevHost final : public DevHost {
     std::future<shell::Answer> answer = promise->get_future();
     shell::Call call{(*message)["cmd"].get<std::string>(),
                      message->contains("args") ? std::move((*message)["args"]) : Json::object(),
-                     shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }),
+                     shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); },
+                                  shell::Reply::Pieces::streamed),
                      shell::CallOrigin{"main", "main", true, "http://" + hosts_[0] + "/"},
                      {}};
     dispatch([this, call = std::move(call)]() mutable { app_->invoke(std::move(call)); });

@@ -14,22 +14,52 @@
 
 namespace qv::shell {
 
-// What the page receives: the value as JSON text, or one plain error text.
+// The rest of a value's JSON text when the value is too large to hold at once: written
+// piece by piece by whoever sends the answer, on that sender's thread.
+class ValueStream {
+ public:
+  virtual ~ValueStream() = default;
+  // Appends the next piece of the text to `out`: true while more follows, false once
+  // the text is complete. An error part way through is the call's error; the text
+  // written by then is left one complete value, so a sender that has sent part of it
+  // can still end its answer in good form.
+  virtual Result<bool> next(std::string& out) = 0;
+};
+
+// What the page receives: the value as JSON text, or one plain error text. A value
+// given as a stream has the beginning of its text in `payload` and the rest in `rest`.
 struct Answer {
   bool ok;
   std::string payload;
+  std::shared_ptr<ValueStream> rest = nullptr;
 };
 
 // The reply channel. Copies share one channel; the first answer wins and later ones are
 // dropped, so a call is answered exactly once. Safe to answer from any thread: the
-// backend's sink takes the answer back to wherever the page is served.
+// backend's sink takes the answer back to wherever the page is served. A sink made
+// `Pieces::streamed` is handed streamed values as they are; any other gets whole texts.
 class Reply {
  public:
   using Sink = std::function<void(Answer)>;
-  explicit Reply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+  enum class Pieces { joined, streamed };
+  explicit Reply(Sink sink, Pieces pieces = Pieces::joined)
+      : state_(std::make_shared<State>(std::move(sink), pieces)) {}
 
   // Answers with a value given as JSON text.
   void resolve_json(std::string json_text) const { send({true, std::move(json_text)}); }
+  // Answers with a value whose text is `first` followed by what `rest` writes. For a
+  // sink of whole texts the rest is written here, on the caller's thread, and a failure
+  // on the way rejects the call.
+  void resolve_stream(std::string first, std::shared_ptr<ValueStream> rest) const {
+    if (state_->pieces == Pieces::streamed) return send({true, std::move(first), std::move(rest)});
+    for (;;) {
+      Result<bool> more = rest->next(first);
+      if (!more) return reject(more.error());
+      if (!*more) break;
+    }
+    rest.reset();
+    resolve_json(std::move(first));
+  }
   void resolve(const Json& value) const { resolve_json(to_json_text(value)); }
   void reject(std::string error) const { send({false, std::move(error)}); }
 
@@ -47,8 +77,9 @@ class Reply {
 
  private:
   struct State {
-    explicit State(Sink s) : sink(std::move(s)) {}
+    State(Sink s, Pieces p) : sink(std::move(s)), pieces(p) {}
     Sink sink;
+    Pieces pieces;
     std::atomic<bool> answered{false};
   };
   void send(Answer answer) const {

@@ -89,23 +89,30 @@ Result<Unit> bind_all(sqlite3_stmt* stmt, const shell::Json& values) {
   return Unit{};
 }
 
+// Prepares the statement of `query` that begins at `at` into `stmt`, binds `values` to
+// it and moves `at` past it. Leaves `stmt` empty when only spaces or a comment were left.
+Result<Unit> prepare_next(sqlite3* db, std::string_view query, std::size_t& at, const shell::Json& values,
+                          sqlite3_stmt*& stmt) {
+  static const shell::Json none = shell::Json::array();
+  const char* begin = query.data() + at;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, begin, static_cast<int>(query.size() - at), &stmt, &tail) != SQLITE_OK)
+    return fail(sqlite_error(db, "Failed to prepare the query"));
+  at = tail ? static_cast<std::size_t>(tail - query.data()) : query.size();
+  if (!stmt) return Unit{};
+  return bind_all(stmt, values.is_array() ? values : none);
+}
+
 // Prepares the statements of `query` one after another, binds each, and hands each
 // to `run`. Text after the last statement (spaces, comments) is ignored.
 template <class Run>
 Result<Unit> for_each_statement(sqlite3* db, std::string_view query, const shell::Json& values, Run run) {
-  static const shell::Json none = shell::Json::array();
-  const shell::Json& vals = values.is_array() ? values : none;
-  const char* at = query.data();
-  const char* end = query.data() + query.size();
-  while (at < end) {
+  std::size_t at = 0;
+  while (at < query.size()) {
     Statement s;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, at, static_cast<int>(end - at), &s.stmt, &tail) != SQLITE_OK)
-      return fail(sqlite_error(db, "Failed to prepare the query"));
-    at = tail ? tail : end;
-    if (!s.stmt) continue;  // only whitespace or a comment
-    auto bound = bind_all(s.stmt, vals);
-    if (!bound) return bound;
+    auto prepared = prepare_next(db, query, at, values, s.stmt);
+    if (!prepared) return prepared;
+    if (!s.stmt) continue;
     auto ran = run(s.stmt);
     if (!ran) return ran;
   }
@@ -180,66 +187,101 @@ Result<ExecuteResult> execute(Connection& connection, std::string_view query, co
   return result;
 }
 
-Result<std::string> select_json(Connection& connection, std::string_view query, const shell::Json& values) {
-  std::string out;
-  out.push_back('[');
-  bool first_row = true;
-  auto ran = for_each_statement(connection.handle(), query, values, [&](sqlite3_stmt* stmt) -> Result<Unit> {
-    int columns = sqlite3_column_count(stmt);
-    // Each column's key, written once per statement: `"name":`.
-    std::vector<std::string> keys(static_cast<std::size_t>(columns));
+RowWriter::RowWriter(Connection& connection, std::string query, shell::Json values)
+    : db_(connection.handle()), query_(std::move(query)), values_(std::move(values)) {}
+
+RowWriter::~RowWriter() { sqlite3_finalize(stmt_); }
+
+Result<Unit> RowWriter::start_next_statement() {
+  auto prepared = prepare_next(db_, query_, at_, values_, stmt_);
+  if (!prepared || !stmt_) return prepared;
+  int columns = sqlite3_column_count(stmt_);
+  keys_.assign(static_cast<std::size_t>(columns), std::string());
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(stmt_, c);
+    json::append_string(keys_[c], name ? name : "");
+    keys_[c].push_back(':');
+  }
+  return Unit{};
+}
+
+Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
+  if (done_) return false;
+  const std::size_t goal = out.size() + std::min(piece, out.max_size() - out.size());
+  if (!started_) out.push_back('[');
+  started_ = true;
+  // Ends the rows for good: after an error nothing more is written.
+  auto finish = [this]() {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    done_ = true;
+  };
+  for (;;) {
+    if (!stmt_) {
+      if (at_ >= query_.size()) {
+        finish();
+        out.push_back(']');
+        return false;
+      }
+      auto started = start_next_statement();
+      if (!started) {
+        finish();
+        return fail(started.error());
+      }
+      continue;
+    }
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      continue;
+    }
+    if (rc != SQLITE_ROW) {
+      auto error = step_error(stmt_);
+      finish();
+      return fail(error.error());
+    }
+    const int columns = static_cast<int>(keys_.size());
+    // Room for the whole row before writing it (a character can take six bytes as an
+    // escape), so that the text grows in a few steps chosen by reserve_text.
+    std::size_t bound = 4;
     for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(stmt, c);
-      json::append_string(keys[c], name ? name : "");
-      keys[c].push_back(':');
+      int type = sqlite3_column_type(stmt_, c);
+      std::size_t bytes =
+          type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)) : 0;
+      bound += keys_[c].size() + 32 + 6 * bytes;
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      // Room for the whole row before writing it (a character can take six bytes as
-      // an escape), so that the text grows in a few steps chosen by reserve_text.
-      std::size_t bound = 4;
-      for (int c = 0; c < columns; ++c) {
-        int type = sqlite3_column_type(stmt, c);
-        std::size_t bytes =
-            type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)) : 0;
-        bound += keys[c].size() + 32 + 6 * bytes;
-      }
-      if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));
-      if (!first_row) out.push_back(',');
-      first_row = false;
-      out.push_back('{');
-      for (int c = 0; c < columns; ++c) {
-        if (c) out.push_back(',');
-        out.append(keys[c]);
-        switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER:
-            append_json_integer(out, sqlite3_column_int64(stmt, c));
-            break;
-          case SQLITE_FLOAT:
-            append_json_real(out, sqlite3_column_double(stmt, c));
-            break;
-          case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            json::append_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-            break;
-          }
-          case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
-            append_blob(out, bytes, sqlite3_column_bytes(stmt, c));
-            break;
-          }
-          default:
-            out.append("null");
+    if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));
+    if (!first_row_) out.push_back(',');
+    first_row_ = false;
+    out.push_back('{');
+    for (int c = 0; c < columns; ++c) {
+      if (c) out.push_back(',');
+      out.append(keys_[c]);
+      switch (sqlite3_column_type(stmt_, c)) {
+        case SQLITE_INTEGER:
+          append_json_integer(out, sqlite3_column_int64(stmt_, c));
+          break;
+        case SQLITE_FLOAT:
+          append_json_real(out, sqlite3_column_double(stmt_, c));
+          break;
+        case SQLITE_TEXT: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+          json::append_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))));
+          break;
         }
+        case SQLITE_BLOB: {
+          const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, c));
+          append_blob(out, bytes, sqlite3_column_bytes(stmt_, c));
+          break;
+        }
+        default:
+          out.append("null");
       }
-      out.push_back('}');
     }
-    if (rc != SQLITE_DONE) return step_error(stmt);
-    return Unit{};
-  });
-  if (!ran) return fail(ran.error());
-  out.push_back(']');
-  return out;
+    out.push_back('}');
+    if (out.size() >= goal) return true;
+  }
 }
 
 }  // namespace qv::services::sql

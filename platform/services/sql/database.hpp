@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.hpp"
 #include "platform/shell/json.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv::services::sql {
 
@@ -52,10 +54,35 @@ struct ExecuteResult {
 // REAL, true/false as 1/0, null as NULL, an array or object as its JSON text.
 Result<ExecuteResult> execute(Connection& connection, std::string_view query, const shell::Json& values);
 
-// Runs `query` like execute and answers its rows as the text of a JSON array of
-// objects keyed by column name in column order: INTEGER and REAL as numbers, TEXT as
-// strings (invalid UTF-8 as U+FFFD), NULL as null, BLOB as an array of byte numbers.
-Result<std::string> select_json(Connection& connection, std::string_view query, const shell::Json& values);
+// The rows of `query`, run like execute, as the text of a JSON array of objects keyed
+// by column name in column order: INTEGER and REAL as numbers, TEXT as strings (invalid
+// UTF-8 as U+FFFD), NULL as null, BLOB as an array of byte numbers. Written a piece at a
+// time, so that a large answer can be sent while the rows are still being read; the
+// statement being read, and so the connection, stays in use until the rows end or the
+// writer is destroyed.
+class RowWriter {
+ public:
+  RowWriter(Connection& connection, std::string query, shell::Json values);
+  ~RowWriter();
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  // Appends rows to `out` until it has grown by at least `piece` bytes or the rows end:
+  // true while more follows, false once the array is complete. Fails with the error of
+  // the statement that failed; nothing more is written after that.
+  Result<bool> write(std::string& out, std::size_t piece);
+
+ private:
+  Result<Unit> start_next_statement();
+
+  sqlite3* db_;
+  std::string query_;
+  shell::Json values_;
+  std::size_t at_ = 0;                 // where the next statement of the query begins
+  sqlite3_stmt* stmt_ = nullptr;       // the statement whose rows are being read
+  std::vector<std::string> keys_;      // its columns' keys, each written as `"name":`
+  bool started_ = false, first_row_ = true, done_ = false;
+};
 
 // "{what}: {SQLite's message}" for the connection's last error.
 std::string sqlite_error(sqlite3* db, std::string_view what);

@@ -5,6 +5,7 @@
 #include "platform/services/sql/sql_service.hpp"
 
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/services/common/file_names.hpp"
@@ -71,6 +72,56 @@ std::string not_loaded(std::string_view db) { return "database " + std::string(d
 bool reject(shell::Call& call, std::string error) {
   call.reply.reject(std::move(error));
   return true;
+}
+
+// A select's rows beyond its first piece, read as they are sent. The statement and its
+// connection are held until the rows end, then the connection goes back to the pool; the
+// pool outlives a close of its database meanwhile.
+class RowStream final : public shell::ValueStream {
+ public:
+  RowStream(std::shared_ptr<Pool> pool, Pool::Lease lease, std::string query, shell::Json values)
+      : pool_(std::move(pool)), lease_(std::move(lease)) {
+    rows_.emplace(**lease_, std::move(query), std::move(values));
+  }
+
+  Result<bool> write(std::string& out, std::size_t piece) {
+    Result<bool> more = rows_->write(out, piece);
+    if (!more || !*more) {
+      rows_.reset();
+      lease_.reset();
+    }
+    return more;
+  }
+  // After an error the rows written so far are closed, so the text stays one value.
+  Result<bool> next(std::string& out) override {
+    Result<bool> more = write(out, NEXT_PIECE);
+    if (!more) out.push_back(']');
+    return more;
+  }
+
+ private:
+  // Large enough that the sender writes to its connection in few calls, small enough to
+  // stay out of the way of the memory the rows themselves need.
+  static constexpr std::size_t NEXT_PIECE = std::size_t(256) << 10;
+  std::shared_ptr<Pool> pool_;
+  std::optional<Pool::Lease> lease_;
+  std::optional<RowWriter> rows_;
+};
+
+// A select's answer: whole when its rows fit in the first piece, so that almost every
+// answer, and every error found before the rows grow large, is given exactly as it is;
+// beyond that the rest follows as a stream that the sender reads while it sends.
+void answer_rows(std::shared_ptr<Pool> pool, std::string query, shell::Json values, const shell::Reply& reply) {
+  constexpr std::size_t FIRST_PIECE = std::size_t(256) << 10;
+  auto lease = pool->acquire();
+  if (!lease) return reply.reject(lease.error());
+  auto rows = std::make_shared<RowStream>(std::move(pool), std::move(lease).value(), std::move(query), std::move(values));
+  std::string first;
+  first.reserve(FIRST_PIECE + FIRST_PIECE / 4);
+  Result<bool> more = rows->write(first, FIRST_PIECE);
+  if (!more) return reply.reject(more.error());
+  if (!*more) return reply.resolve_json(std::move(first));
+  reply.resolve_stream(std::move(first), std::move(rows));
 }
 
 class SqlService final : public shell::Service {
@@ -142,19 +193,22 @@ class SqlService final : public shell::Service {
     if (!vals.is_array()) return reject(call, shell::invalid_argument(call.name, "values", "expected an array"));
     std::shared_ptr<Pool> pool = find(*db);
     if (!pool) return reject(call, not_loaded(*db));
-    app.tasks().spawn([pool, select, sql = std::move(*sql), vals = std::move(vals), reply = call.reply] {
+    if (select) {
+      app.tasks().spawn([pool, sql = std::move(*sql), vals = std::move(vals), reply = call.reply]() mutable {
+        answer_rows(std::move(pool), std::move(sql), std::move(vals), reply);
+      });
+      return true;
+    }
+    app.tasks().spawn([pool, sql = std::move(*sql), vals = std::move(vals), reply = call.reply] {
       // The connection goes back to the pool before the answer leaves, so that the
       // page's next call finds it idle instead of opening another.
-      Result<std::string> answer = [&]() -> Result<std::string> {
+      Result<ExecuteResult> done = [&]() -> Result<ExecuteResult> {
         auto lease = pool->acquire();
         if (!lease) return fail(lease.error());
-        if (select) return select_json(**lease, sql, vals);
-        auto done = execute(**lease, sql, vals);
-        if (!done) return fail(done.error());
-        return shell::to_json_text({{"rowsAffected", done->rows_affected}, {"lastInsertId", done->last_insert_id}});
+        return execute(**lease, sql, vals);
       }();
-      if (!answer) return reply.reject(answer.error());
-      reply.resolve_json(std::move(answer).value());
+      if (!done) return reply.reject(done.error());
+      reply.resolve(shell::Json{{"rowsAffected", done->rows_affected}, {"lastInsertId", done->last_insert_id}});
     });
     return true;
   }

@@ -2,8 +2,10 @@
 // bridge tag, the token and Host checks, 400 and 405, calls through the same gate and
 // services as window "main", the dialog queue, --data-dir and --home, SIGTERM; and
 // analysis calls held open by a fake model server: each answered to its own caller, none
-// delaying a database call.
+// delaying a database call; large selects sent while their rows are read, and failing
+// part way.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -224,5 +226,62 @@ TEST(DevHost, ModelCallsWaitingOnTheServerDoNotDelayDatabaseCalls) {
   EXPECT_EQ(answered_first, 0);
   for (const auto& answer : answers) EXPECT_EQ(answer, HELD_ANSWER);
 }
+
+// Rows enough that the answer leaves the host while they are still being read.
+constexpr int MANY_ROWS = 4000;
+const std::string MANY = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(MANY_ROWS) + ") ";
+
+std::string select_call(const std::string& query) {
+  return nlohmann::json{{"cmd", "plugin:sql|select"}, {"args", {{"db", "sqlite:quorvanel.db"}, {"query", query}}}}
+      .dump();
+}
+
+TEST(DevHost, ALargeSelectIsAnsweredWithEveryRowInOrder) {
+  DevHostProcess host;
+  ASSERT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})"),
+            R"(200 {"ok":true,"value":"sqlite:quorvanel.db"})");
+  std::string expected = R"(200 {"ok":true,"value":[)";
+  const std::string text(200, 'x');
+  for (int i = 1; i <= MANY_ROWS; ++i) {
+    if (i > 1) expected += ",";
+    expected += R"({"i":)" + std::to_string(i) + R"(,"t":"é)" + text + R"("})";
+  }
+  expected += "]}";
+  EXPECT_EQ(host.call(select_call(MANY + "SELECT i, 'é' || printf('%.200c', 'x') AS t FROM n")), expected);
+}
+
+struct LateFailure {
+  const char* name;
+  std::string query;
+  std::string error;
+};
+
+class DevHostLateFailure : public ::testing::TestWithParam<LateFailure> {};
+
+// The answer has begun as a success when the failure comes: a JSON reader still reads
+// the call's own error from it, as the page's bridge does.
+TEST_P(DevHostLateFailure, IsReadAsTheCallsError) {
+  DevHostProcess host;
+  ASSERT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})"),
+            R"(200 {"ok":true,"value":"sqlite:quorvanel.db"})");
+  const std::string answer = host.call(select_call(GetParam().query));
+  ASSERT_EQ(answer.substr(0, 4), "200 ");
+  auto body = nlohmann::json::parse(answer.substr(4), nullptr, false);
+  ASSERT_FALSE(body.is_discarded()) << answer.substr(answer.size() - 200);
+  EXPECT_EQ(body["ok"], false);
+  EXPECT_EQ(body["error"], GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DevHostLateFailure,
+    ::testing::Values(
+        LateFailure{"InTheLastRow",
+                    MANY + "SELECT CASE WHEN i < " + std::to_string(MANY_ROWS) +
+                        " THEN printf('%.200c', 'x') ELSE abs(-9223372036854775807 - 1) END AS t FROM n",
+                    "Failed to run the query: integer overflow"},
+        LateFailure{"InALaterStatement", MANY + "SELECT printf('%.200c', 'x') AS t FROM n; SELECT * FROM missing",
+                    "Failed to prepare the query: no such table: missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

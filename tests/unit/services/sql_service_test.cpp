@@ -373,6 +373,19 @@ TEST_F(SqlService, ValuesAreOptionalAndPositional) {
             Json::parse(R"([{"b":"second","a":"first","again":"second"}])"));
 }
 
+// Rows enough that the select's answer is written in more than one piece.
+const std::string many_rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) ";
+
+TEST_F(SqlService, ALargeSelectAnswersEveryRowInOrder) {
+  start();
+  ASSERT_TRUE(load().ok);
+  Json rows = select(many_rows + "SELECT i, printf('%.200c', 'x') AS t FROM n");
+  ASSERT_EQ(rows.size(), 4000u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    ASSERT_EQ(rows[k], (Json{{"i", k + 1}, {"t", std::string(200, 'x')}})) << k;
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::string command;
@@ -417,7 +430,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"constraint",
                     "execute",
                     {{"db", db_url}, {"query", "INSERT INTO todos (id, text, created_at) VALUES (NULL, NULL, NULL)"}},
-                    "NOT NULL constraint failed"}),
+                    "NOT NULL constraint failed"},
+        RefusalCase{"large_select_failing_in_its_last_row",
+                    "select",
+                    {{"db", db_url},
+                     {"query", many_rows + "SELECT CASE WHEN i < 4000 THEN printf('%.200c', 'x') "
+                                           "ELSE abs(-9223372036854775807 - 1) END FROM n"}},
+                    "Failed to run the query: integer overflow"},
+        RefusalCase{"large_select_failing_in_a_later_statement",
+                    "select",
+                    {{"db", db_url}, {"query", many_rows + "SELECT printf('%.200c', 'x') FROM n; SELECT * FROM missing"}},
+                    "Failed to prepare the query: no such table: missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlService, AFileThatIsNotADatabaseIsRefusedClearly) {
