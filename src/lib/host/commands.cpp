@@ -209,9 +209,9 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
     return true;
   }
   if (name == EXPORT_NOTES) {
-    spawn_task(call, app, Waits::on_files, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_files, [home = app.paths().home_dir](const shell::Call& c) {
       auto args = read_strings<2>(c, {"format", "notesJson"});
-      if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1]), exporter::export_result_to_json);
+      if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1], home), exporter::export_result_to_json);
     });
     return true;
   }
