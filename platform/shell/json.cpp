@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/json/reader.hpp"
+#include "lib/json/writer.hpp"
 
 namespace qv::shell {
 namespace {
@@ -107,6 +108,6 @@ std::string to_json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string json_string(std::string_view text) { return to_json_text(Json(std::string(text))); }
+std::string json_string(std::string_view text) { return json::string_literal(text); }
 
 }  // namespace qv::shell

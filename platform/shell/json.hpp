@@ -22,7 +22,8 @@ Result<Json> parse_message(std::string_view text);
 // Compact JSON text of a value; invalid UTF-8 in strings is written as U+FFFD.
 std::string to_json_text(const Json& value);
 
-// A text as a JSON string literal (quotes included), invalid UTF-8 replaced.
+// A text as a JSON string literal (quotes included), escaped as every JSON text of the
+// native side is (lib/json/writer.hpp), invalid UTF-8 replaced.
 std::string json_string(std::string_view text);
 
 }  // namespace qv::shell
