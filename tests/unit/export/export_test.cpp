@@ -27,6 +27,7 @@
 #include "lib/export/files.hpp"
 
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +60,6 @@ using Env = qv::test::ScopedEnv;
 class Export : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv-export-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     home_ = root_ / "home";
     fs::create_directory(home_);
     tz_env_.emplace("TZ", "UTC0");
@@ -70,7 +68,6 @@ class Export : public testing::Test {
   void TearDown() override {
     tz_env_.reset();
     tzset();
-    fs::remove_all(root_);
   }
 
   fs::path exports() const { return home_ / "QuorvanelExports"; }
@@ -86,7 +83,8 @@ class Export : public testing::Test {
 
   void point_home_at(const fs::path& home) { home_ = home; }
 
-  fs::path root_;
+  qv::test::TempFolder folder_{"qv-export"};
+  const fs::path root_ = folder_.path();
   fs::path home_;
   std::optional<Env> tz_env_;
 };
