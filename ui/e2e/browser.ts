@@ -61,5 +61,13 @@ export async function openView(page: Page, label: "Dashboard" | "Notes" | "Write
   await page.getByRole("navigation").getByRole("button", { name: label, exact: true }).click();
 }
 
+/** Moves the page's clock on in short steps, letting the page render between them, until `done`. */
+export async function stepUntil(page: Page, done: () => Promise<boolean>) {
+  for (let step = 0; !(await done()); step++) {
+    if (step === 200) throw new Error("the page did not get there within 10 s of its clock");
+    await page.clock.runFor(50);
+  }
+}
+
 /** The page works at its own pace on a loaded machine: waits generously for what must come. */
 export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });

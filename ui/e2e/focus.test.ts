@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { appSessions, type SessionOptions } from "./session";
-import { eventually, openView } from "./browser";
+import { eventually, openView, stepUntil } from "./browser";
 
 const start = appSessions();
 
@@ -16,14 +16,6 @@ async function focusView(options: SessionOptions = {}) {
   await session.page.getByRole("heading", { name: "Focus Mode" }).waitFor();
   await session.page.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
   return session;
-}
-
-/** Moves the page's clock on in short steps, letting the page render between them, until `done`. */
-async function stepUntil(page: Page, done: () => Promise<boolean>) {
-  for (let step = 0; !(await done()); step++) {
-    if (step === 200) throw new Error("the page did not get there within 10 s of its clock");
-    await page.clock.runFor(50);
-  }
 }
 
 /** Shows the dashboard for `ms` and opens the focus view again; the switches' motion runs on the page's clock. */

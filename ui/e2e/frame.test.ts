@@ -7,7 +7,7 @@ import type { Page, Response } from "playwright-core";
 import { refuseTrigger, skipWithoutDevhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome";
-import { eventually, frameCall, openView } from "./browser";
+import { eventually, frameCall, openView, stepUntil } from "./browser";
 import { appSessions, countNotes } from "./session";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
@@ -164,6 +164,24 @@ describe.skipIf(skip)("application frame", () => {
     await second;
     await eventually(() => errors).toEqual(["Note lists that are not JSON lists, read as empty: bad (tags)"]);
     expect(await countNotes(host)).toBe(2);
+  });
+
+  it("shows a view chosen again while it still fades out afresh, once its outgoing instance has gone", async () => {
+    const { page } = await start({ clock: true });
+    await openView(page, "Notes");
+    const listMode = page.getByRole("button", { name: "List", exact: true });
+    await listMode.click();
+    expect(await listMode.getAttribute("aria-pressed")).toBe("true");
+    const outgoing = (await page.locator("main > *").elementHandle())!;
+
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+    await openView(page, "Dashboard");
+    await page.clock.runFor(50);
+    await openView(page, "Notes");
+    await stepUntil(page, () => outgoing.evaluate((e) => !e.isConnected));
+    await stepUntil(page, async () => (await page.getByRole("heading", { name: "Notes", exact: true }).count()) === 1);
+    expect(await page.locator("main > *").count()).toBe(1);
+    expect(await listMode.getAttribute("aria-pressed")).toBe("false");
   });
 
   it("gives the sidebar's full width to Capture and not to Settings", async () => {

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Page, Route } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { startFakeModel, type FakeModel } from "../tests/fake-model";
 import { DEFAULT_SETTINGS } from "../stores/app";
@@ -45,6 +45,20 @@ const reopen = async (page: Page) => {
 };
 const exportsIn = (host: Devhost) => readdirSync(join(host.home, "QuorvanelExports")).sort();
 
+/** The command and arguments of a bridge call the page makes. */
+const bridgeCall = (route: Route) =>
+  JSON.parse(route.request().postData() ?? "{}") as { cmd?: string; args?: { value?: Record<string, unknown> } };
+
+/** A promise and the function that settles it. */
+function gate() {
+  let open = () => {};
+  const opened = new Promise<void>((done) => (open = done));
+  return { open, opened };
+}
+
+/** How long a test gives the page to make a write it must not make yet, before it releases a held answer. */
+const GRACE_MS = 1_000;
+
 describe("settings dialog", () => {
   it.each([
     ["Focus Duration", "focusDuration", "0", 25],
@@ -69,6 +83,81 @@ describe("settings dialog", () => {
     await dialog(page).getByRole("button", { name: "Test Connection" }).click();
     await dialog(page).getByText("Not found").waitFor();
     expect(await endpoint.inputValue()).toBe("");
+  });
+
+  it.each([
+    ["the host has answered the read before the change reaches it", "answer"],
+    ["the host reads after the change has reached it", "request"],
+  ] as const)(
+    "keeps a model typed before the saved settings arrive, and every saved value it did not touch: %s",
+    async (_when, held) => {
+      const { page, host } = await start({
+        load: false,
+        settings: { theme: "light", ollamaModel: "saved-model", focusDuration: 40 },
+      });
+      const read = gate();
+      const release = gate();
+      const written = gate();
+      await page.route("**/__bridge", async (route) => {
+        const { cmd } = bridgeCall(route);
+        if (cmd === "plugin:store|set") written.open();
+        if (cmd !== "plugin:store|get") return route.continue();
+        read.open();
+        if (held === "request") {
+          await release.opened;
+          return route.continue();
+        }
+        const response = await route.fetch();
+        await release.opened;
+        await route.fulfill({ response });
+      });
+      await page.goto(host.url);
+      await read.opened;
+      await page.getByRole("button", { name: "Settings", exact: true }).click();
+      await dialog(page).getByLabel("Model").fill("mistral");
+      await Promise.race([written.opened, page.waitForTimeout(GRACE_MS)]);
+      release.open();
+
+      await eventually(() => page.evaluate(() => document.documentElement.classList.contains("light"))).toBe(true);
+      await eventually(savedSettings(host)).toEqual({
+        ...DEFAULT_SETTINGS,
+        theme: "light",
+        ollamaModel: "mistral",
+        focusDuration: 40,
+      });
+      expect(await dialog(page).getByLabel("Model").inputValue()).toBe("mistral");
+      expect(await numberField(page, "Focus Duration").inputValue()).toBe("40");
+    },
+  );
+
+  it("stores the last of two edits when the host answers the first one's write late", async () => {
+    const { page, host } = await start({ load: false });
+    const settled = page.waitForResponse((r) => (r.request().postData() ?? "").includes("plugin:store|get"));
+    await page.goto(host.url);
+    await settled;
+    const release = gate();
+    let loads = 0;
+    await page.route("**/__bridge", async (route) => {
+      const { cmd, args } = bridgeCall(route);
+      if (cmd === "plugin:store|load" && loads++ === 0) {
+        const response = await route.fetch();
+        await Promise.race([release.opened, page.waitForTimeout(GRACE_MS)]);
+        return route.fulfill({ response });
+      }
+      if (cmd === "plugin:store|set" && args?.value?.ollamaModel === "my-model") {
+        const response = await route.fetch();
+        await route.fulfill({ response });
+        return release.open();
+      }
+      await route.continue();
+    });
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await dialog(page).getByLabel("Endpoint").fill("");
+    await dialog(page).getByLabel("Model").fill("my-model");
+    await eventually(savedSettings(host)).toEqual({ ...DEFAULT_SETTINGS, ollamaEndpoint: "", ollamaModel: "my-model" });
+    // The first write, released late, must not land after the last one.
+    await page.waitForTimeout(GRACE_MS);
+    expect(savedSettings(host)()).toEqual({ ...DEFAULT_SETTINGS, ollamaEndpoint: "", ollamaModel: "my-model" });
   });
 
   it("reports \"Connected\" and \"Not found\" from the fake model server and keeps the last result", async () => {
@@ -132,8 +221,7 @@ describe("settings dialog", () => {
 
   it("keeps both export buttons at \"Exporting...\" and the test button spinning, all disabled, while their calls run", async () => {
     const { page } = await openSettings();
-    let release = () => {};
-    const held = new Promise<void>((done) => (release = done));
+    const { open: release, opened: held } = gate();
     const calls: string[] = [];
     await page.route("**/__bridge", async (route) => {
       const { cmd } = JSON.parse(route.request().postData() ?? "{}") as { cmd?: string };

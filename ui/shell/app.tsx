@@ -34,14 +34,16 @@ const TOAST_MS = 2_500;
 
 /** Reads the saved settings and hands them to the store; every failure is ignored. */
 async function loadSettings(): Promise<void> {
+  let saved: Partial<AppSettings> | undefined;
   try {
     const { load } = await import("../platform/store");
     const store = await load(SETTINGS_FILE);
-    const saved = await store.get<Partial<AppSettings>>(SETTINGS_KEY);
-    if (saved !== undefined && saved !== null) useAppStore.getState().updateSettings(saved);
+    saved = (await store.get<Partial<AppSettings>>(SETTINGS_KEY)) ?? undefined;
   } catch {
     // No service, no file or no key: the defaults stay in force.
   }
+  // Also after a failure: the store holds the user's changes back until it hears.
+  useAppStore.getState().applySavedSettings(saved);
 }
 
 function createWelcomeNote(): Promise<boolean> {
@@ -49,7 +51,15 @@ function createWelcomeNote(): Promise<boolean> {
 }
 
 export function App() {
-  const [activeView, setActiveView] = useState<ViewId>("dashboard");
+  // Every switch counts: the presence container tells views apart by key, and a view
+  // left and chosen again while it still fades out must come back afresh, not as the
+  // outgoing instance turned round.
+  const [shown, setShown] = useState<{ view: ViewId; switches: number }>({ view: "dashboard", switches: 0 });
+  const activeView = shown.view;
+  const setActiveView = useCallback(
+    (view: ViewId) => setShown((s) => (s.view === view ? s : { view, switches: s.switches + 1 })),
+    [],
+  );
   const [editorOpen, setEditorOpen] = useState(false);
   const [editingNote, setEditingNote] = useState<Note | null>(null);
   const [toast, setToast] = useState<Toast | null>(null);
@@ -182,7 +192,7 @@ export function App() {
       <main className="relative flex-1 overflow-hidden">
         <AnimatePresence mode="wait">
           <motion.div
-            key={activeView}
+            key={`${activeView}-${shown.switches}`}
             className="h-full"
             initial={{ opacity: 0, y: 8 }}
             animate={{ opacity: 1, y: 0 }}

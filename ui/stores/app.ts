@@ -34,8 +34,22 @@ export function mergeSettings(current: AppSettings, change: Partial<AppSettings>
 // At most one pending save for the whole page.
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 
-/** Stores the whole settings object; never rejects, and nobody waits for it. */
-async function persistSettings(settings: AppSettings): Promise<void> {
+// Until the saved settings have been read, changes stay in memory: written earlier, they
+// would put defaults over saved values the user never touched, and the saved values
+// would then be laid over the user's newer ones. The keys changed meanwhile; null once read.
+let changedBeforeRead: Set<string> | null = new Set();
+
+// One write at a time, in the order of the changes: the service may answer two opens out
+// of order, and an older object set after a newer one would undo the user's last edit.
+let writes: Promise<void> = Promise.resolve();
+
+/** Stores the whole settings object after the writes before it; never rejects, and nobody waits for it. */
+function persistSettings(settings: AppSettings): Promise<void> {
+  writes = writes.then(() => writeSettings(settings));
+  return writes;
+}
+
+async function writeSettings(settings: AppSettings): Promise<void> {
   try {
     const { load } = await import("../platform/store");
     const store = await load(SETTINGS_FILE);
@@ -75,6 +89,12 @@ interface AppState {
   takeCaptureDraft: () => CaptureDraft | null;
   setSettingsOpen: (open: boolean) => void;
   updateSettings: (change: Partial<AppSettings>) => void;
+  /**
+   * Takes the settings read from the file at start-up, or undefined when there are none:
+   * lays them over the current ones, except the keys changed before they arrived, and
+   * stores the result (nothing when there is nothing saved and nothing changed).
+   */
+  applySavedSettings: (saved: Partial<AppSettings> | undefined) => void;
 }
 
 export const useAppStore = create<AppState>((set, get) => ({
@@ -96,6 +116,17 @@ export const useAppStore = create<AppState>((set, get) => ({
   updateSettings: (change) => {
     const settings = mergeSettings(get().settings, change);
     set({ settings });
+    if (changedBeforeRead) {
+      for (const key of Object.keys(change)) changedBeforeRead.add(key);
+      return;
+    }
     void persistSettings(settings);
+  },
+  applySavedSettings: (saved) => {
+    const changed = changedBeforeRead ?? new Set<string>();
+    changedBeforeRead = null;
+    if (saved === undefined && changed.size === 0) return;
+    const untouched = Object.entries(saved ?? {}).filter(([key]) => !changed.has(key));
+    get().updateSettings(Object.fromEntries(untouched) as Partial<AppSettings>);
   },
 }));

@@ -5,6 +5,7 @@
 // resolve with whether the write was stored.
 import { create } from "zustand";
 import { cachedDatabase } from "./db";
+import { changesOverReads } from "./reads";
 import type { Note } from "./types";
 
 export const SELECT_NOTES = "SELECT * FROM notes ORDER BY created_at DESC";
@@ -96,6 +97,7 @@ export function buildNoteUpdate(id: string, change: Partial<Note>, now: string):
 }
 
 const database = cachedDatabase();
+const changes = changesOverReads<Note>();
 
 interface NoteState {
   notes: Note[];
@@ -144,8 +146,8 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     set({ loading: true });
     try {
       const db = await database();
-      const rows = await db.select<NoteRow>(SELECT_NOTES);
-      set({ notes: rows.map(readRow), loaded: true, loading: false, loadFailed: false });
+      const notes = await changes.read(async () => (await db.select<NoteRow>(SELECT_NOTES)).map(readRow));
+      set({ notes, loaded: true, loading: false, loadFailed: false });
     } catch (error) {
       console.error(LOAD_FAILED, error);
       set({ loading: false, loaded: true, loadFailed: true });
@@ -168,7 +170,8 @@ export const useNoteStore = create<NoteState>((set, get) => ({
         note.created_at,
         note.updated_at,
       ]);
-      set((s) => ({ notes: [note, ...s.notes] }));
+      // Laid over a read that has it already, it stays one note.
+      set((s) => ({ notes: changes.apply(s.notes, (notes) => [note, ...notes.filter((n) => n.id !== note.id)]) }));
       return true;
     } catch (error) {
       console.error(ADD_FAILED, error);
@@ -189,7 +192,9 @@ export const useNoteStore = create<NoteState>((set, get) => ({
       }
       const updatedAt = new Date().toISOString();
       set((s) => ({
-        notes: s.notes.map((n) => (n.id === id ? { ...n, ...change, updated_at: updatedAt } : n)),
+        notes: changes.apply(s.notes, (notes) =>
+          notes.map((n) => (n.id === id ? { ...n, ...change, updated_at: updatedAt } : n)),
+        ),
       }));
       return true;
     } catch (error) {
@@ -202,7 +207,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     try {
       const db = await database();
       await db.execute(DELETE_NOTE, [id]);
-      set((s) => ({ notes: s.notes.filter((n) => n.id !== id) }));
+      set((s) => ({ notes: changes.apply(s.notes, (notes) => notes.filter((n) => n.id !== id)) }));
     } catch (error) {
       console.error(REMOVE_FAILED, error);
     }

@@ -3,6 +3,7 @@
 // list; failures logged and swallowed.
 import { create } from "zustand";
 import { cachedDatabase } from "./db";
+import { changesOverReads } from "./reads";
 import type { Todo } from "./types";
 
 export const SELECT_TODOS = "SELECT * FROM todos ORDER BY created_at DESC";
@@ -32,6 +33,7 @@ export function rowToTodo(row: TodoRow): Todo {
 }
 
 const database = cachedDatabase();
+const changes = changesOverReads<Todo>();
 
 // Toggles of one task run one after another, so a second toggle flips what the first
 // wrote instead of writing the same value again.
@@ -62,8 +64,8 @@ export const useTodoStore = create<TodoState>((set, get) => ({
   loadTodos: async () => {
     try {
       const db = await database();
-      const rows = await db.select<TodoRow>(SELECT_TODOS);
-      set({ todos: rows.map(rowToTodo), loaded: true });
+      const todos = await changes.read(async () => (await db.select<TodoRow>(SELECT_TODOS)).map(rowToTodo));
+      set({ todos, loaded: true });
     } catch (error) {
       console.error(LOAD_FAILED, error);
     }
@@ -76,7 +78,7 @@ export const useTodoStore = create<TodoState>((set, get) => ({
       const todo: Todo = { id: crypto.randomUUID(), text, done: false, created_at: new Date().toISOString() };
       if (noteId !== undefined) todo.note_id = noteId;
       await db.execute(INSERT_TODO, [todo.id, todo.text, 0, noteId ?? "", todo.created_at]);
-      set((s) => ({ todos: [todo, ...s.todos] }));
+      set((s) => ({ todos: changes.apply(s.todos, (todos) => [todo, ...todos.filter((t) => t.id !== todo.id)]) }));
     } catch (error) {
       console.error(ADD_FAILED, error);
     }
@@ -90,7 +92,7 @@ export const useTodoStore = create<TodoState>((set, get) => ({
         if (!todo) return;
         const done = !todo.done;
         await db.execute(TOGGLE_TODO, [done ? 1 : 0, id]);
-        set((s) => ({ todos: s.todos.map((t) => (t.id === id ? { ...t, done } : t)) }));
+        set((s) => ({ todos: changes.apply(s.todos, (todos) => todos.map((t) => (t.id === id ? { ...t, done } : t))) }));
       } catch (error) {
         console.error(TOGGLE_FAILED, error);
       }
@@ -100,7 +102,7 @@ export const useTodoStore = create<TodoState>((set, get) => ({
     try {
       const db = await database();
       await db.execute(DELETE_TODO, [id]);
-      set((s) => ({ todos: s.todos.filter((t) => t.id !== id) }));
+      set((s) => ({ todos: changes.apply(s.todos, (todos) => todos.filter((t) => t.id !== id)) }));
     } catch (error) {
       console.error(REMOVE_FAILED, error);
     }

@@ -67,7 +67,60 @@ function note(id: string, patch: Partial<Note> = {}): Note {
   return aNote({ id, title: `title ${id}`, content: `content ${id}`, tags: ["t"], ...patch });
 }
 
+/**
+ * Holds back the answer to the page's next read of `table` once the host has given it:
+ * resolves when that answer is in, with the function that hands it on.
+ */
+function holdNextRead(table: string): Promise<() => void> {
+  const real = window.__qvBridge!;
+  let release = () => {};
+  const released = new Promise<void>((done) => (release = done));
+  return new Promise((answered) => {
+    let held = false;
+    window.__qvBridge = {
+      invoke: async (cmd, args) => {
+        const answer = real.invoke(cmd, args);
+        const query = String((args as { query?: unknown }).query ?? "");
+        if (held || cmd !== "plugin:sql|select" || !query.includes(`FROM ${table}`)) return answer;
+        held = true;
+        const value = await answer;
+        answered(release);
+        await released;
+        return value;
+      },
+    };
+  });
+}
+
 const focusAndTaskCases: StoreCase[] = [
+  {
+    name: "tasks added, ticked and removed while a read is under way stay so when its older answer lands",
+    setup: async (host) => {
+      const insert = "INSERT INTO todos (id, text, done, created_at) VALUES ($1, $2, 0, $3)";
+      await host.exec(insert, ["t1", "tick me", "2026-01-02T00:00:00.000Z"]);
+      await host.exec(insert, ["t2", "remove me", "2026-01-01T00:00:00.000Z"]);
+    },
+    run: async ({ todos, host }) => {
+      await todos.getState().loadTodos();
+      const held = holdNextRead("todos");
+      const read = todos.getState().loadTodos();
+      const release = await held;
+      await todos.getState().toggleTodo("t1");
+      await todos.getState().removeTodo("t2");
+      await todos.getState().addTodo("new one");
+      release();
+      await read;
+      const shown = todos.getState().todos.map((t) => [t.text, t.done]);
+      expect(shown).toEqual([
+        ["new one", false],
+        ["tick me", true],
+      ]);
+      await todos.getState().loadTodos();
+      expect(todos.getState().todos.map((t) => [t.text, t.done])).toEqual(shown);
+      expect(await host.sql("SELECT count(*) AS n FROM todos")).toEqual([{ n: 2 }]);
+    },
+  },
+
   {
     name: "an empty table counts session 1 and none today",
     run: async ({ focus, errors }) => {
@@ -192,6 +245,32 @@ const focusAndTaskCases: StoreCase[] = [
 ];
 
 const noteCases: StoreCase[] = [
+  {
+    name: "notes added, updated and removed while a read is under way stay so when its older answer lands",
+    setup: async (host) => {
+      const insert = "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)";
+      await host.exec(insert, ["n1", "remove me", "body", "2026-01-02T00:00:00.000Z"]);
+      await host.exec(insert, ["n2", "old title", "body", "2026-01-01T00:00:00.000Z"]);
+    },
+    run: async ({ notes }) => {
+      await notes.getState().loadNotes();
+      const held = holdNextRead("notes");
+      const read = notes.getState().loadNotes();
+      const release = await held;
+      await notes.getState().removeNote("n1");
+      expect(await notes.getState().updateNote("n2", { title: "new title" })).toBe(true);
+      expect(await notes.getState().addNote(note("n3", { created_at: "2026-01-03T00:00:00.000Z" }))).toBe(true);
+      release();
+      await read;
+      const shown = notes.getState().notes.map((n) => [n.id, n.title]);
+      expect(shown).toEqual([
+        ["n3", "title n3"],
+        ["n2", "new title"],
+      ]);
+      await notes.getState().loadNotes();
+      expect(notes.getState().notes.map((n) => [n.id, n.title])).toEqual(shown);
+    },
+  },
   {
     name: "a derived title cut inside an emoji is still stored",
     run: async ({ notes, host }) => {
