@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   in.seekg(0);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   const int runs = std::atoi(argv[3]);
+  const char* home_variable = std::getenv("HOME");
+  const std::string home = home_variable ? home_variable : "";
 
   std::string written;
   bool ok = true;
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     if (count == 0) ok = false;
   } else {
     seconds = median_seconds(runs, [&] {
-      auto result = qv::exporter::export_notes("json", text);
+      auto result = qv::exporter::export_notes("json", text, home);
       ok = ok && result.ok();
       if (result) written = result->path;
       else std::fprintf(stderr, "%s\n", result.error().c_str());

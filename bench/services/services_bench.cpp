@@ -23,6 +23,7 @@
 #include "lib/host/migrations.hpp"
 #include "platform/services/services.hpp"
 #include "platform/shell/app.hpp"
+#include "tests/support/fake_backend.hpp"
 
 extern char** environ;
 
@@ -32,30 +33,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int rows = 10000;
 constexpr const char* query = "SELECT * FROM notes ORDER BY created_at DESC";
 
-// A backend with no window: the SQL service needs none.
-class NoWindow final : public qv::shell::Backend {
- public:
-  void dispatch(std::function<void()> fn) override { fn(); }
-  int run(qv::shell::Application& app) override {
-    app.ready();
-    return 0;
-  }
-  qv::shell::WindowHandle* window(std::string_view) override { return nullptr; }
-  qv::Result<qv::Unit> create_tray_icon(const qv::shell::TrayIcon&, qv::shell::TrayHandler) override {
-    return qv::Unit{};
-  }
-  void show_dialog(qv::shell::DialogKind, const qv::shell::Json&,
-                   std::function<void(qv::Result<qv::shell::Json>)> done) override {
-    done(qv::fail("no window"));
-  }
-  qv::Result<std::string> read_clipboard_text() override { return qv::fail("no window"); }
-  qv::Result<qv::Unit> write_clipboard_text(std::string_view) override { return qv::fail("no window"); }
-  qv::Result<qv::Unit> notify(std::string_view, std::string_view) override { return qv::fail("no window"); }
-  qv::Result<qv::Unit> open_url(std::string_view) override { return qv::fail("no window"); }
-};
-
 struct Program {
-  NoWindow backend;
+  qv::test::FakeBackend backend;  // the SQL service needs no window
   std::unique_ptr<qv::shell::Application> app;
 };
 

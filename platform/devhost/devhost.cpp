@@ -389,17 +389,13 @@ class HttpDevHost final : public DevHost {
   }
 
   Answer bridge(const std::string& body) {
-    auto message = shell::parse_message(body);
-    if (!message || !message->is_object() || !message->contains("cmd") || !(*message)["cmd"].is_string() ||
-        (message->contains("args") && !(*message)["args"].is_object())) {
-      return text_answer(400, "Bad Request: expected {\"cmd\": text, \"args\": object}");
-    }
+    auto message = shell::parse_call_message(body);
+    if (!message) return text_answer(400, "Bad Request: expected {\"cmd\": text, \"args\": object}");
     // The sink alone owns the promise: a call dropped unanswered breaks it instead of
     // leaving this thread waiting for ever.
     auto promise = std::make_shared<std::promise<shell::Answer>>();
     std::future<shell::Answer> answer = promise->get_future();
-    shell::Call call{(*message)["cmd"].get<std::string>(),
-                     message->contains("args") ? std::move((*message)["args"]) : Json::object(),
+    shell::Call call{std::move(message->cmd), std::move(message->args),
                      shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); },
                                   shell::Reply::Pieces::streamed),
                      shell::CallOrigin{"main", "main", true, "http://" + hosts_[0] + "/"},

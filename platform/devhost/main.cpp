@@ -111,9 +111,6 @@ int main(int argc, char** argv) {
     }
     options.home = *home;
   }
-  // Commands that look the home folder up themselves (the export) find this one too.
-  setenv("HOME", options.home.c_str(), 1);
-
   auto host = qv::devhost::make_devhost(options.port);
   if (!host) {
     std::fprintf(stderr, "quorvanel-devhost: %s\n", host.error().c_str());

@@ -290,19 +290,10 @@ void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
   std::size_t size = 0;
   const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  auto parsed = shell::parse_message(data ? std::string_view(data, size) : std::string_view());
+  auto read = shell::parse_call_message(data ? std::string_view(data, size) : std::string_view());
   if (bytes) g_bytes_unref(bytes);
-  if (!parsed) return channel.reject(std::string(INVALID_MESSAGE) + parsed.error());
-  const shell::Json& body = parsed.value();
-  auto cmd = body.is_object() ? body.find("cmd") : body.end();
-  if (!body.is_object() || cmd == body.end() || !cmd->is_string())
-    return channel.reject(std::string(INVALID_MESSAGE) + "no command name");
-  shell::Json args = shell::Json::object();
-  if (auto found = body.find("args"); found != body.end() && !found->is_null()) {
-    if (!found->is_object()) return channel.reject(std::string(INVALID_MESSAGE) + "arguments are not an object");
-    args = *found;
-  }
-  shell::Call call{cmd->get<std::string>(), std::move(args), std::move(channel), origin(), {}};
+  if (!read) return channel.reject(std::string(INVALID_MESSAGE) + read.error());
+  shell::Call call{std::move(read->cmd), std::move(read->args), std::move(channel), origin(), {}};
   app_.invoke(std::move(call));
 }
 

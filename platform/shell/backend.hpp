@@ -48,6 +48,9 @@ using TrayHandler = std::function<void(Application&, const TrayEvent&)>;
 
 enum class DialogKind { open, save, message };
 
+// The failure of an optional desktop service the backend does not offer.
+inline constexpr std::string_view NOT_OFFERED = "not offered by this window backend";
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -62,6 +65,10 @@ class Backend {
   // The window with this label, or null.
   virtual WindowHandle* window(std::string_view label) = 0;
 
+  // The optional desktop services below each have a body for a backend that does not
+  // offer them: it fails with NOT_OFFERED (or, for the decoder, its own text), so a
+  // backend overrides only what its platform has.
+
   // Decodes PNG bytes into RGBA pixels, rows from the top; the decoder's error text on
   // failure. A backend without a decoder fails every image.
   virtual Result<Image> decode_png(std::span<const unsigned char> png) {
@@ -70,16 +77,31 @@ class Backend {
   }
 
   // Shows a tray icon; `handler` runs on the main thread for each of its events.
-  virtual Result<Unit> create_tray_icon(const TrayIcon& icon, TrayHandler handler) = 0;
+  virtual Result<Unit> create_tray_icon(const TrayIcon& icon, TrayHandler handler) {
+    (void)icon, (void)handler;
+    return fail(std::string(NOT_OFFERED));
+  }
 
   // Window-bound services. Called on the main thread; `done` runs on the main thread.
   // `options` are the page's options object as the dialog service received it.
-  virtual void show_dialog(DialogKind kind, const Json& options, std::function<void(Result<Json>)> done) = 0;
-  virtual Result<std::string> read_clipboard_text() = 0;
-  virtual Result<Unit> write_clipboard_text(std::string_view text) = 0;
-  virtual Result<Unit> notify(std::string_view title, std::string_view body) = 0;
+  virtual void show_dialog(DialogKind kind, const Json& options, std::function<void(Result<Json>)> done) {
+    (void)kind, (void)options;
+    done(fail(std::string(NOT_OFFERED)));
+  }
+  virtual Result<std::string> read_clipboard_text() { return fail(std::string(NOT_OFFERED)); }
+  virtual Result<Unit> write_clipboard_text(std::string_view text) {
+    (void)text;
+    return fail(std::string(NOT_OFFERED));
+  }
+  virtual Result<Unit> notify(std::string_view title, std::string_view body) {
+    (void)title, (void)body;
+    return fail(std::string(NOT_OFFERED));
+  }
   // Opens an address in the system's default program (the caller has checked it).
-  virtual Result<Unit> open_url(std::string_view url) = 0;
+  virtual Result<Unit> open_url(std::string_view url) {
+    (void)url;
+    return fail(std::string(NOT_OFFERED));
+  }
 };
 
 }  // namespace qv::shell

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/json/reader.hpp"
+#include "lib/json/writer.hpp"
 
 namespace qv::shell {
 namespace {
@@ -103,10 +104,24 @@ Result<Json> parse_message(std::string_view text) {
   return root;
 }
 
+Result<CallMessage> parse_call_message(std::string_view text) {
+  auto parsed = parse_message(text);
+  if (!parsed) return fail(parsed.error());
+  Json& body = parsed.value();
+  auto cmd = body.is_object() ? body.find("cmd") : body.end();
+  if (!body.is_object() || cmd == body.end() || !cmd->is_string()) return fail("no command name");
+  CallMessage message{std::move(cmd->get_ref<std::string&>()), Json::object()};
+  if (auto args = body.find("args"); args != body.end() && !args->is_null()) {
+    if (!args->is_object()) return fail("arguments are not an object");
+    message.args = std::move(*args);
+  }
+  return message;
+}
+
 std::string to_json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string json_string(std::string_view text) { return to_json_text(Json(std::string(text))); }
+std::string json_string(std::string_view text) { return json::string_literal(text); }
 
 }  // namespace qv::shell

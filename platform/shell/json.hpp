@@ -19,10 +19,21 @@ using Json = nlohmann::json;
 // by a low surrogate, or a low one on its own) becomes U+FFFD instead of an error.
 Result<Json> parse_message(std::string_view text);
 
+// A call as the page's bridge sends it: {"cmd": name, "args": object}.
+struct CallMessage {
+  std::string cmd;
+  Json args;  // an object; {} when the message has none or null
+};
+
+// Reads a bridge message, for every backend alike. Fails with parse_message's text,
+// "no command name" or "arguments are not an object".
+Result<CallMessage> parse_call_message(std::string_view text);
+
 // Compact JSON text of a value; invalid UTF-8 in strings is written as U+FFFD.
 std::string to_json_text(const Json& value);
 
-// A text as a JSON string literal (quotes included), invalid UTF-8 replaced.
+// A text as a JSON string literal (quotes included), escaped as every JSON text of the
+// native side is (lib/json/writer.hpp), invalid UTF-8 replaced.
 std::string json_string(std::string_view text);
 
 }  // namespace qv::shell

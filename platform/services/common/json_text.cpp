@@ -1,11 +1,11 @@
 // JSON numbers and the growth of large answer texts for the SQL service's select.
 #include "platform/services/common/json_text.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "base/posix.hpp"
 
 namespace qv::services {
 
@@ -32,13 +32,7 @@ void reserve_text(std::string& out, std::size_t capacity) {
   if (capacity >= large) capacity = std::max(capacity, large_step);
   std::string bigger;
   bigger.reserve(capacity);
-  if (capacity >= 2 * huge_page) {
-    auto begin = reinterpret_cast<std::uintptr_t>(bigger.data());
-    std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    std::uintptr_t last = (begin + bigger.capacity()) & ~(huge_page - 1);
-    // Only advice: without huge pages the buffer works the same, just slower.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
+  if (capacity >= 2 * huge_page) posix::advise_huge_pages(bigger.data(), bigger.capacity());
   bigger.append(out);
   out.swap(bigger);
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "base/posix.hpp"
 #include "lib/json/utf8.hpp"
 
 namespace qv::services::store {
@@ -60,7 +61,7 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& file) {
 }  // namespace
 
 Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook hook) {
-  remove_stale_temporaries(file);
+  posix::remove_stale_temporaries(file);
   std::shared_ptr<Store> store(new Store(std::move(file), std::move(hook)));
   auto read = store->read_file();
   if (!read) return fail(read.error());
@@ -166,15 +167,18 @@ Result<Unit> Store::save() {
   }
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  auto written = write_file_atomically(file_, text, hook_);
-  if (!written) {
+  const auto halfway = [this] {
+    if (hook_) hook_(file_);
+  };
+  if (const std::error_code error = posix::replace_file(file_, text, halfway)) {
     std::lock_guard lock(mutex_);
     if (!dirty_) {
       dirty_ = true;
       first_change_ = due_ = Clock::now() + retry_after;
     }
+    return fail("Failed to write " + file_.string() + ": " + error.message());
   }
-  return written;
+  return Unit{};
 }
 
 void Store::mark_changed(Clock::duration delay, Clock::duration limit) {

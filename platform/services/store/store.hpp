@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "lib/result.hpp"
-#include "platform/services/common/atomic_file.hpp"
 #include "platform/shell/json.hpp"
 
 namespace qv::services::store {
 
 using Clock = std::chrono::steady_clock;
+
+// Called once per save after half of the bytes are in the temporary file: a seam for
+// the crash tests, which stop the process there.
+using WriteHook = std::function<void(const std::filesystem::path& target)>;
 
 class Store {
  public:

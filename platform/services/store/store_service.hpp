@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/services/common/atomic_file.hpp"
+#include "platform/services/store/store.hpp"
 #include "platform/shell/service.hpp"
 
 namespace qv::services::store {

@@ -84,29 +84,25 @@ Result<Unit> read_array_form(json::Reader& reader, AiResponse& record) {
   return reader.end_array();
 }
 
-void append_member(std::string& out, std::string_view key, const std::vector<std::string>& items) {
-  out.push_back(',');
-  json::append_string(out, key);
-  out.append(":[");
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    json::append_string(out, items[i]);
-  }
-  out.push_back(']');
+void write_list(json::Writer& writer, std::string_view key, const std::vector<std::string>& items) {
+  writer.key(key);
+  writer.begin_array();
+  for (const std::string& item : items) writer.string(item);
+  writer.end_array();
 }
 
 }  // namespace
 
 std::string ai_response_to_json(const AiResponse& response) {
-  std::string out = "{";
-  json::append_string(out, SUMMARY_FIELD);
-  out.push_back(':');
-  json::append_string(out, response.summary);
-  append_member(out, TAGS_FIELD, response.tags);
-  append_member(out, ENTITIES_FIELD, response.entities);
-  append_member(out, CONNECTIONS_FIELD, response.connections);
-  out.push_back('}');
-  return out;
+  json::Writer writer;
+  writer.begin_object();
+  writer.key(SUMMARY_FIELD);
+  writer.string(response.summary);
+  write_list(writer, TAGS_FIELD, response.tags);
+  write_list(writer, ENTITIES_FIELD, response.entities);
+  write_list(writer, CONNECTIONS_FIELD, response.connections);
+  writer.end_object();
+  return writer.take();
 }
 
 Result<AiResponse> ai_response_from_json(std::string_view text) {

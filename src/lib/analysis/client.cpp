@@ -168,14 +168,19 @@ Result<std::string> reply_field(std::string_view body) {
 }  // namespace
 
 std::string generate_request_body(std::string_view prompt, std::string_view model) {
-  std::string body;
-  body.reserve(prompt.size() + model.size() + 96);
-  body.append(R"({"model":)");
-  json::append_string(body, model);
-  body.append(R"(,"options":)").append(GENERATE_OPTIONS).append(R"(,"prompt":)");
-  json::append_string(body, prompt);
-  body.append(R"(,"stream":false})");
-  return body;
+  json::Writer writer;
+  writer.reserve(prompt.size() + model.size() + 96);
+  writer.begin_object();
+  writer.key("model");
+  writer.string(model);
+  writer.key("options");
+  writer.raw(GENERATE_OPTIONS);
+  writer.key("prompt");
+  writer.string(prompt);
+  writer.key("stream");
+  writer.boolean(false);
+  writer.end_object();
+  return writer.take();
 }
 
 Result<std::string> generate(std::string_view prompt, std::string_view endpoint,

@@ -4,11 +4,11 @@
 
 #include <ctime>
 
+#include "base/posix.hpp"
 #include "lib/export/files.hpp"
 #include "lib/export/texts.hpp"
 #include "lib/json/utf8.hpp"
 #include "lib/json/writer.hpp"
-#include "platform/shell/paths.hpp"
 
 namespace qv::exporter {
 
@@ -85,24 +85,24 @@ std::string export_result_to_json(const ExportResult& result) {
 }
 
 std::string export_write_error(const std::error_code& error) {
-  return std::string(text::write_failed) + describe_os_error(error);
+  return std::string(text::write_failed) + posix::os_error_text(error);
 }
 
-Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json) {
-  return export_notes(format, notes_json, [] { return std::chrono::system_clock::now(); });
+Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json,
+                                  const std::filesystem::path& home) {
+  return export_notes(format, notes_json, home, [] { return std::chrono::system_clock::now(); });
 }
 
-Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json, const Clock& clock) {
+Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json,
+                                  const std::filesystem::path& home, const Clock& clock) {
   auto notes = notes_from_json(notes_json);
   if (!notes) return fail(std::string(text::parse_failed) + notes.error());
 
-  // The export's own text, whatever the lookup's reason.
-  const auto home = shell::home_dir();
-  if (!home) return fail(std::string(text::no_home));
+  if (home.empty()) return fail(std::string(text::no_home));
 
-  const std::filesystem::path folder = home.value() / text::export_folder;
+  const std::filesystem::path folder = home / text::export_folder;
   if (const std::error_code error = create_folders(folder)) {
-    return fail(std::string(text::create_dir_failed) + describe_os_error(error));
+    return fail(std::string(text::create_dir_failed) + posix::os_error_text(error));
   }
 
   const std::string stamp = export_stamp(clock());
@@ -124,7 +124,7 @@ Result<ExportResult> export_notes(std::string_view format, std::string_view note
   notes->shrink_to_fit();
 
   const std::filesystem::path file = folder / (std::string(text::file_prefix) + stamp + std::string(suffix));
-  if (const std::error_code error = replace_file(file, document)) return fail(export_write_error(error));
+  if (const std::error_code error = posix::replace_file(file, document)) return fail(export_write_error(error));
 
   const std::uint64_t size = file_length(file).value_or(0);
   return ExportResult{json::utf8_lossy(file.string()), size};

@@ -1,10 +1,11 @@
 // The export command: every note the page hands over, written as one Markdown or
-// pretty-printed JSON file into the folder "QuorvanelExports" in the home folder, and
-// the result record the page gets back.
+// pretty-printed JSON file into the folder "QuorvanelExports" in the home folder it is
+// handed, and the result record the page gets back.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,9 +24,10 @@ struct ExportResult {
   bool operator==(const ExportResult&) const = default;
 };
 
-// `export_notes` {format, notesJson}. In this order, the first failure ending the call:
+// `export_notes` {format, notesJson} into the user's `home` folder. In this order, the
+// first failure ending the call:
 //   1. notes_from_json(notes_json)       -> "Failed to parse notes: {reader's text}"
-//   2. the home folder                   -> "Cannot find home directory"
+//   2. the home folder, none when empty  -> "Cannot find home directory"
 //   3. create the export folder          -> "Failed to create export dir: {cause}"
 //   4. the local time, once, as the stamp "%Y%m%d_%H%M%S"
 //   5. format exactly "json" or "markdown" -> "Unsupported format: {format}"
@@ -35,11 +37,13 @@ struct ExportResult {
 // A cause is "{system message} (os error {code})". The file is replaced atomically:
 // two exports of one format in one second leave one whole file, the later one, and a
 // failed write leaves no partial or temporary file behind. Keeps no state.
-Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json);
+Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json,
+                                  const std::filesystem::path& home);
 
 // The same with the clock given; it is read once, at step 4.
 using Clock = std::function<std::chrono::system_clock::time_point()>;
-Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json, const Clock& clock);
+Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json,
+                                  const std::filesystem::path& home, const Clock& clock);
 
 // The result as the page receives it: {"path":"...","size":N}, compact, strings escaped
 // as JSON requires (a backslash doubled).

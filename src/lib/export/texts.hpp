@@ -12,9 +12,6 @@ inline constexpr std::string_view no_home = "Cannot find home directory";
 inline constexpr std::string_view create_dir_failed = "Failed to create export dir: ";
 inline constexpr std::string_view unsupported_format = "Unsupported format: ";
 inline constexpr std::string_view write_failed = "Failed to write export file: ";
-// The file-system cause: "{system message} (os error {code})".
-inline constexpr std::string_view os_error_open = " (os error ";
-inline constexpr std::string_view os_error_close = ")";
 
 // The two formats, compared byte for byte.
 inline constexpr std::string_view format_json = "json";

@@ -2,18 +2,16 @@
 #include "lib/host/commands.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "base/posix.hpp"
 #include "lib/analysis/analysis.hpp"
 #include "lib/analysis/client.hpp"
 #include "lib/export/export.hpp"
@@ -53,65 +51,20 @@ void encode_into(const unsigned char* in, std::size_t n, char* out) {
   }
 }
 
-// "{system message} (os error {n})", the form the page shows for a system error.
-std::string os_error(int error) {
-  char buffer[256];
-  const char* message = strerror_r(error, buffer, sizeof buffer);
-  return std::string(message) + " (os error " + std::to_string(error) + ")";
-}
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Asks for huge pages behind a large answer: its tens of megabytes would otherwise cost
-// thousands of page faults, more than encoding them.
-void advise_huge_pages(char* data, std::size_t size) {
-  constexpr std::uintptr_t page = 4096;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (end > begin + (std::uintptr_t(2) << 20)) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// Fills `buffer` from `fd` until it is full or the file ends; the byte count.
-Result<std::size_t> read_full(int fd, unsigned char* buffer, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, buffer + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) break;
-    got += std::size_t(n);
-  }
-  return got;
-}
-
 // `head`, the Base64 text of the whole file, `tail`, in one text. The file is read in
 // small chunks encoded as they come, so only the answer itself is ever held whole;
 // sized by fstat, but read to the end whatever that said.
 Result<std::string> encode_file(const std::string& path, std::string_view head, std::string_view tail) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(os_error(errno));
+  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(posix::os_error_text(errno));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(os_error(errno));
+  if (::fstat(fd.get(), &info) != 0) return fail(posix::os_error_text(errno));
   const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
 
   std::string out;
   std::size_t capacity = head.size() + encoded_size(expected) + tail.size();
   out.reserve(capacity);
-  advise_huge_pages(out.data(), capacity);
+  posix::advise_huge_pages(out.data(), capacity);
   out.resize(capacity);
   std::memcpy(out.data(), head.data(), head.size());
   std::size_t at = head.size();
@@ -119,14 +72,15 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
   constexpr std::size_t CHUNK = 3 * 64 * 1024;  // a multiple of 3: only the last chunk pads
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[CHUNK]);
   while (true) {
-    auto got = read_full(fd.get(), chunk.get(), CHUNK);
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    const std::size_t need = at + encoded_size(*got) + tail.size();
+    std::size_t got = 0;
+    if (const std::error_code error = posix::read_full(fd.get(), {chunk.get(), CHUNK}, got))
+      return fail(posix::os_error_text(error));
+    if (got == 0) break;
+    const std::size_t need = at + encoded_size(got) + tail.size();
     if (need > out.size()) out.resize(std::max(need, out.size() * 2));  // the file grew
-    encode_into(chunk.get(), *got, out.data() + at);
-    at += encoded_size(*got);
-    if (*got < CHUNK) break;
+    encode_into(chunk.get(), got, out.data() + at);
+    at += encoded_size(got);
+    if (got < CHUNK) break;
   }
   std::memcpy(out.data() + at, tail.data(), tail.size());
   out.resize(at + tail.size());
@@ -255,9 +209,9 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
     return true;
   }
   if (name == EXPORT_NOTES) {
-    spawn_task(call, app, Waits::on_files, [](const shell::Call& c) {
+    spawn_task(call, app, Waits::on_files, [home = app.paths().home_dir](const shell::Call& c) {
       auto args = read_strings<2>(c, {"format", "notesJson"});
-      if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1]), exporter::export_result_to_json);
+      if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1], home), exporter::export_result_to_json);
     });
     return true;
   }

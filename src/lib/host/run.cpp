@@ -8,11 +8,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "base/posix.hpp"
 #include "config/app_context.hpp"
 #include "lib/host/assemble.hpp"
 
@@ -50,9 +50,7 @@ shell::ApplicationContext build_context_on_own_thread(ContextJob& job, std::size
   if (error == 0) error = pthread_create(&thread, &attributes, build_context_thread, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    char buffer[256];
-    die(std::string(THREAD_FAILED) + ": " + strerror_r(error, buffer, sizeof buffer) + " (os error " +
-        std::to_string(error) + ")");
+    die(std::string(THREAD_FAILED) + ": " + posix::os_error_text(error));
   }
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {

@@ -123,4 +123,9 @@ void Writer::null() {
   out_.append("null");
 }
 
+void Writer::raw(std::string_view json) {
+  before_value();
+  out_.append(json);
+}
+
 }  // namespace qv::json

@@ -49,6 +49,9 @@ class Writer {
   void number(std::int64_t value);
   void boolean(bool value);
   void null();
+  // A value that is JSON text already (a fixed fragment such as a constant options
+  // object), written as it stands.
+  void raw(std::string_view json);
 
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& text() const { return out_; }

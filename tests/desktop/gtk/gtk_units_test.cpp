@@ -8,6 +8,7 @@
 
 #include "platform/gtk/tray_icon.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -72,16 +73,11 @@ TEST(IsOwnOrigin, AcceptsOnlyOurSchemeAndHost) {
 
 class DownloadDestination : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("qv-downloads-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  void touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
+  void touch(const std::string& name) { folder_.write(name, "x"); }
   std::string destination(std::string_view suggested) {
-    return download_destination(folder_, suggested).filename().string();
+    return download_destination(folder_.path(), suggested).filename().string();
   }
-  std::filesystem::path folder_;
+  qv::test::TempFolder folder_{"qv-downloads"};
 };
 
 TEST_F(DownloadDestination, KeepsAFreeNameAndNumbersATakenOne) {
@@ -105,8 +101,8 @@ TEST_F(DownloadDestination, StaysInTheFolder) {
   };
   for (const auto& [suggested, expected] : cases) {
     SCOPED_TRACE(suggested);
-    auto path = download_destination(folder_, suggested);
-    EXPECT_EQ(path.parent_path(), folder_);
+    auto path = download_destination(folder_.path(), suggested);
+    EXPECT_EQ(path.parent_path(), folder_.path());
     EXPECT_EQ(path.filename().string(), expected);
   }
 }

@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace qv::testing {
 
 class DevHostProcess {
  public:
   explicit DevHostProcess(std::vector<std::string> extra = {}) {
-    std::string templ = (std::filesystem::temp_directory_path() / "qv-devhost-test-XXXXXX").string();
-    folder_ = mkdtemp(templ.data());
-    std::filesystem::create_directories(folder_ / "home");
+    std::filesystem::create_directories(home_dir());
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
-      std::vector<std::string> args = {QV_DEVHOST_PATH, "--data-dir", (folder_ / "data").string(), "--home",
-                                       (folder_ / "home").string()};
+      std::vector<std::string> args = {QV_DEVHOST_PATH, "--data-dir", data_dir().string(), "--home",
+                                       home_dir().string()};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -51,7 +51,6 @@ class DevHostProcess {
       waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) close(out_);
-    std::filesystem::remove_all(folder_);
   }
 
   // The signal (SIGTERM unless told), then the exit status (-1 when it did not exit
@@ -67,8 +66,8 @@ class DevHostProcess {
   const std::string& ready_line() const { return line_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
-  std::filesystem::path data_dir() const { return folder_ / "data"; }
-  std::filesystem::path home_dir() const { return folder_ / "home"; }
+  std::filesystem::path data_dir() const { return folder_.path() / "data"; }
+  std::filesystem::path home_dir() const { return folder_.path() / "home"; }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
@@ -100,7 +99,7 @@ class DevHostProcess {
     return line;
   }
 
-  std::filesystem::path folder_;
+  qv::test::TempFolder folder_{"qv-devhost-test"};
   pid_t pid_ = -1;
   int out_ = -1;
   bool waited_ = false;

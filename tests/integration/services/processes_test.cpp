@@ -43,7 +43,7 @@ std::vector<std::string> columns(const std::filesystem::path& file, const std::s
 TEST(Processes, TwoStartingOnANewDatabaseAtOnceBothSucceedAndMigrateOnce) {
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    testing::TempDir dir;
+    test::TempFolder dir;
     Process a({helper, "migrate", dir.path(), "--wait"});
     Process b({helper, "migrate", dir.path(), "--wait"});
     a.write_line("go");
@@ -61,7 +61,7 @@ class KilledMidMigration : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(KilledMidMigration, IsAppliedAgainOnTheNextStartAndNeverHalfDone) {
   const std::int64_t version = GetParam();
-  testing::TempDir dir;
+  test::TempFolder dir;
   auto db = dir.path() / "quorvanel.db";
   {
     Process p({helper, "migrate", dir.path(), "--pause-at", std::to_string(version)});
@@ -88,7 +88,7 @@ TEST_P(KilledMidMigration, IsAppliedAgainOnTheNextStartAndNeverHalfDone) {
 INSTANTIATE_TEST_SUITE_P(Versions, KilledMidMigration, ::testing::Values(1, 2, 3, 4));
 
 TEST(Processes, TwoInsertingAtOnceLoseNoRow) {
-  testing::TempDir dir;
+  test::TempFolder dir;
   {
     Process first({helper, "migrate", dir.path()});
     ASSERT_EQ(first.read_line(), "ok");
@@ -129,7 +129,7 @@ bool any_moved_aside(const std::filesystem::path& dir) {
 }
 
 TEST(Processes, KilledHalfwayThroughAStoreWriteLeavesTheOldContent) {
-  testing::TempDir dir;
+  test::TempFolder dir;
   auto file = dir.path() / "settings.json";
   {
     Process p({helper, "store-write", dir.path(), "settings.json", "5", "--pause-at", "2"});
@@ -153,7 +153,7 @@ TEST(Processes, KilledHalfwayThroughAStoreWriteLeavesTheOldContent) {
 }
 
 TEST(Processes, KilledAtAnyMomentOfStoreWritesTheFileIsOneWholeWrite) {
-  testing::TempDir dir;
+  test::TempFolder dir;
   auto file = dir.path() / "settings.json";
   std::mt19937 random(12345);
   long last_seen = 0;

@@ -66,7 +66,7 @@ int report(const qv::shell::Answer& answer) {
   return 0;
 }
 
-std::unique_ptr<qv::shell::Application> sql_app(const std::string& dir, long pause_at, t::TestBackend& backend) {
+std::unique_ptr<qv::shell::Application> sql_app(const std::string& dir, long pause_at, qv::test::FakeBackend& backend) {
   qv::services::sql::SqlServiceOptions options;
   if (pause_at >= 0) {
     options.before_commit = [pause_at](std::int64_t version) {
@@ -80,7 +80,7 @@ std::unique_ptr<qv::shell::Application> sql_app(const std::string& dir, long pau
 }
 
 int migrate(const Options& o) {
-  t::TestBackend backend;
+  qv::test::FakeBackend backend;
   auto app = sql_app(o.positional.at(0), o.pause_at, backend);
   if (int failed = report(t::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
   std::cout << "ok" << std::endl;
@@ -88,7 +88,7 @@ int migrate(const Options& o) {
 }
 
 int insert(const Options& o) {
-  t::TestBackend backend;
+  qv::test::FakeBackend backend;
   auto app = sql_app(o.positional.at(0), -1, backend);
   int count = std::stoi(o.positional.at(1));
   const std::string& tag = o.positional.at(2);
@@ -117,7 +117,7 @@ int store_write(const Options& o) {
   };
   std::vector<std::pair<std::string, std::unique_ptr<qv::shell::Service>>> services;
   services.emplace_back("store", qv::services::store::make_store_service(options));
-  t::TestBackend backend;
+  qv::test::FakeBackend backend;
   auto app = t::make_app(o.positional.at(0), std::move(services), backend);
   auto loaded = t::call(*app, "plugin:store|load", {{"path", o.positional.at(1)}});
   if (int failed = report(loaded)) return failed;

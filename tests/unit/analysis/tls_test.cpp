@@ -11,6 +11,7 @@
 
 #include "lib/analysis/client.hpp"
 #include "lib/analysis/texts.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace qv::analysis {
 namespace {
@@ -18,15 +19,13 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Tls, SelfSignedServerIsRefused) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qv-tls-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto cert = (dir / "cert.pem").string();
-  const auto key = (dir / "key.pem").string();
+  const test::TempFolder dir("qv-tls");
+  const auto cert = (dir.path() / "cert.pem").string();
+  const auto key = (dir.path() / "key.pem").string();
   const std::string make_cert =
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 "
       "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
   if (std::system(make_cert.c_str()) != 0) {
-    std::filesystem::remove_all(dir);
     GTEST_SKIP() << "the openssl tool cannot make a certificate here";
   }
 
@@ -51,7 +50,6 @@ TEST(Tls, SelfSignedServerIsRefused) {
 
   server.stop();
   serving.join();
-  std::filesystem::remove_all(dir);
 
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), OLLAMA_OFFLINE);

@@ -1,13 +1,11 @@
-// The export command on the real file system under a temporary $HOME: both documents
-// byte for byte, the order of the checks, the file names and stamps, replacing a file
-// within one second, and file-system failures forced without permission bits (the
+// The export command on the real file system under a temporary home folder: both
+// documents byte for byte, the order of the checks, the file names and stamps, replacing
+// a file within one second, and file-system failures forced without permission bits (the
 // tests run as root): a file where the folder should be, a folder where the file
-// should be, $HOME inside a file, a file-size limit hit in the middle of the write.
+// should be, the home folder inside a file, a file-size limit hit in the middle of the write.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include "lib/export/files.hpp"
 
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -61,20 +60,14 @@ using Env = qv::test::ScopedEnv;
 class Export : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv-export-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     home_ = root_ / "home";
     fs::create_directory(home_);
-    home_env_.emplace("HOME", home_.c_str());
     tz_env_.emplace("TZ", "UTC0");
     tzset();
   }
   void TearDown() override {
-    home_env_.reset();
     tz_env_.reset();
     tzset();
-    fs::remove_all(root_);
   }
 
   fs::path exports() const { return home_ / "QuorvanelExports"; }
@@ -88,11 +81,11 @@ class Export : public testing::Test {
     return names;
   }
 
-  void point_home_at(const fs::path& home) { home_env_.emplace("HOME", home.c_str()); }
+  void point_home_at(const fs::path& home) { home_ = home; }
 
-  fs::path root_;
+  qv::test::TempFolder folder_{"qv-export"};
+  const fs::path root_ = folder_.path();
   fs::path home_;
-  std::optional<Env> home_env_;
   std::optional<Env> tz_env_;
 };
 
@@ -116,7 +109,7 @@ struct Doc {
 class MarkdownDocument : public Export, public testing::WithParamInterface<Doc> {};
 
 TEST_P(MarkdownDocument, ByteForByte) {
-  auto result = export_notes("markdown", GetParam().notes, at(fixed_time));
+  auto result = export_notes("markdown", GetParam().notes, home_, at(fixed_time));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(read_file(result->path), GetParam().want);
   EXPECT_EQ(result->size, GetParam().want.size());
@@ -150,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 class JsonDocument : public Export, public testing::WithParamInterface<Doc> {};
 
 TEST_P(JsonDocument, ByteForByte) {
-  auto result = export_notes("json", GetParam().notes, at(fixed_time));
+  auto result = export_notes("json", GetParam().notes, home_, at(fixed_time));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(read_file(result->path), GetParam().want);
   EXPECT_EQ(result->size, GetParam().want.size());
@@ -205,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Doc>& info) { return std::string(info.param.name); });
 
 TEST_F(Export, EmptyListGivesTheSmallestFiles) {
-  auto md = export_notes("markdown", "[]", at(fixed_time));
+  auto md = export_notes("markdown", "[]", home_, at(fixed_time));
   ASSERT_TRUE(md) << md.error();
   EXPECT_EQ(md->path, (exports() / (std::string("quorvanel_export_") + fixed_stamp + ".md")).string());
   EXPECT_EQ(md->size, 20u);
-  auto json = export_notes("json", "[]", at(fixed_time));
+  auto json = export_notes("json", "[]", home_, at(fixed_time));
   ASSERT_TRUE(json) << json.error();
   EXPECT_EQ(json->path, (exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json")).string());
   EXPECT_EQ(json->size, 2u);
@@ -221,7 +214,7 @@ TEST_F(Export, EmptyListGivesTheSmallestFiles) {
 
 TEST_F(Export, StampIsTheLocalTimeOfTheCall) {
   const auto before = std::chrono::system_clock::now();
-  auto result = export_notes("json", "[]");
+  auto result = export_notes("json", "[]", home_);
   const auto after = std::chrono::system_clock::now();
   ASSERT_TRUE(result) << result.error();
   const std::string name = fs::path(result->path).filename().string();
@@ -258,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportStamp,
 class UnsupportedFormat : public Export, public testing::WithParamInterface<std::string> {};
 
 TEST_P(UnsupportedFormat, AfterTheFolderIsCreated) {
-  auto result = export_notes(GetParam(), "[]", at(fixed_time));
+  auto result = export_notes(GetParam(), "[]", home_, at(fixed_time));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Unsupported format: " + GetParam());
   EXPECT_TRUE(fs::is_directory(exports()));
@@ -269,21 +262,21 @@ INSTANTIATE_TEST_SUITE_P(Export, UnsupportedFormat,
                          testing::Values("JSON", "Markdown", "md", "", "json ", " markdown", "txt"));
 
 TEST_F(Export, ParseErrorsComeBeforeEverythingElse) {
-  auto result = export_notes("md", "{", at(fixed_time));
+  auto result = export_notes("md", "{", home_, at(fixed_time));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Failed to parse notes: invalid type: map, expected a sequence at line 1 column 1");
-  result = export_notes("json", "[{\"title\":\"a\",\"title\":\"b\"}]", at(fixed_time));
+  result = export_notes("json", "[{\"title\":\"a\",\"title\":\"b\"}]", home_, at(fixed_time));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Failed to parse notes: duplicate field `title` at line 1 column 21");
-  result = export_notes("markdown", "", at(fixed_time));
+  result = export_notes("markdown", "", home_, at(fixed_time));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Failed to parse notes: EOF while parsing a value at line 1 column 0");
   EXPECT_FALSE(fs::exists(exports()));
 }
 
 TEST_F(Export, TwoExportsInOneSecondLeaveTheLaterFileWhole) {
-  ASSERT_TRUE(export_notes("json", "[" + plan_note + "]", at(fixed_time)));
-  auto later = export_notes("json", "[" + markup_note + "]", at(fixed_time));
+  ASSERT_TRUE(export_notes("json", "[" + plan_note + "]", home_, at(fixed_time)));
+  auto later = export_notes("json", "[" + markup_note + "]", home_, at(fixed_time));
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ(listing(), std::vector<std::string>{std::string("quorvanel_export_") + fixed_stamp + ".json"});
   auto back = qv::exporter::notes_from_json(read_file(later->path));
@@ -309,7 +302,7 @@ TEST_F(Export, OverlappingExportsNeverShowAPartialFile) {
   std::atomic<int> torn{0};
   const auto writer = [&](const std::string& notes) {
     for (int i = 0; i < 25; ++i) {
-      if (!export_notes("json", notes, at(fixed_time))) ++failures;
+      if (!export_notes("json", notes, home_, at(fixed_time))) ++failures;
     }
   };
   std::thread reader([&] {
@@ -335,7 +328,7 @@ TEST_F(Export, JsonFileReadsBackAsTheSameNotes) {
   const std::string input = "[" + plan_note + "," + full_note + "," + markup_note +
                             R"(,["\u00e9\ud83d\ude00","\u0000\u001f\"\\","x\ty",["a","a",""],[],["z"],"","",)"
                             R"("C:\\img.png","c","u"]])";
-  auto result = export_notes("json", input, at(fixed_time));
+  auto result = export_notes("json", input, home_, at(fixed_time));
   ASSERT_TRUE(result) << result.error();
   const std::string file = read_file(result->path);
   EXPECT_EQ(file.find("\\u00e9"), std::string::npos);  // non-ASCII is written as itself
@@ -349,7 +342,7 @@ TEST_F(Export, JsonFileReadsBackAsTheSameNotes) {
 
 TEST_F(Export, MissingParentFoldersAreCreated) {
   point_home_at(root_ / "a" / "b" / "c");
-  auto result = export_notes("json", "[]", at(fixed_time));
+  auto result = export_notes("json", "[]", home_, at(fixed_time));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->path, (root_ / "a/b/c/QuorvanelExports" / (std::string("quorvanel_export_") + fixed_stamp + ".json")).string());
   EXPECT_EQ(read_file(result->path), "[]");
@@ -358,7 +351,7 @@ TEST_F(Export, MissingParentFoldersAreCreated) {
 TEST_F(Export, PathWithIllFormedUtf8IsWrittenAsReplacement) {
   const fs::path odd = root_ / "h\xFF";
   point_home_at(odd);
-  auto result = export_notes("json", "[]", at(fixed_time));
+  auto result = export_notes("json", "[]", home_, at(fixed_time));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->path, (root_ / "h\xEF\xBF\xBD/QuorvanelExports").string() + "/quorvanel_export_" + fixed_stamp + ".json");
   EXPECT_TRUE(fs::exists(odd / "QuorvanelExports" / (std::string("quorvanel_export_") + fixed_stamp + ".json")));
@@ -387,7 +380,7 @@ class FileSystemFailure : public Export, public testing::WithParamInterface<Brok
 
 TEST_P(FileSystemFailure, CauseCarriesTheSystemText) {
   arrange();
-  auto result = export_notes("json", "[" + plan_note + "]", at(fixed_time));
+  auto result = export_notes("json", "[" + plan_note + "]", home_, at(fixed_time));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), GetParam().want);
   // Nothing half-written and no temporary file is left behind.
@@ -404,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST_F(Export, WriteFailingHalfwayKeepsThePreviousFile) {
-  auto first = export_notes("json", "[" + plan_note + "]", at(fixed_time));
+  auto first = export_notes("json", "[" + plan_note + "]", home_, at(fixed_time));
   ASSERT_TRUE(first) << first.error();
   const std::string before = read_file(first->path);
 
@@ -415,7 +408,7 @@ TEST_F(Export, WriteFailingHalfwayKeepsThePreviousFile) {
   rlimit small = old_limit;
   small.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto second = export_notes("json", "[" + full_note + "," + markup_note + "]", at(fixed_time));
+  auto second = export_notes("json", "[" + full_note + "," + markup_note + "]", home_, at(fixed_time));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 
@@ -438,40 +431,14 @@ TEST(ExportTexts, WriteErrorAndResult) {
             "{\"path\":\"/h/\\\"q\\\"/\xC3\xA9\",\"size\":0}");
 }
 
-// In a child process that runs as a user the password database does not know, with
-// no $HOME: there is no home folder.
-TEST(HomeFolder, NeitherGivesCannotFindHomeDirectory) {
-  constexpr uid_t stranger = 2'000'000'001;
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a password entry";
-  if (getpwuid(stranger) != nullptr) GTEST_SKIP() << "uid is known here";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    unsetenv("HOME");
-    std::string out;
-    if (setuid(stranger) == 0) {
-      auto bad = export_notes("json", "[1]");
-      auto none = export_notes("json", "[]");
-      out = (bad ? std::string("ok") : bad.error()) + "|" + (none ? std::string("ok") : none.error());
-    } else {
-      out = "setuid failed";
-    }
-    (void)!write(fds[1], out.data(), out.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string got;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(got,
-            "Failed to parse notes: invalid type: integer `1`, expected struct Note at line 1 column 2"
-            "|Cannot find home directory");
+// Without a home folder the export writes nothing, but the notes are still read first.
+TEST(HomeFolder, NoneGivesCannotFindHomeDirectory) {
+  auto bad = export_notes("json", "[1]", fs::path());
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "Failed to parse notes: invalid type: integer `1`, expected struct Note at line 1 column 2");
+  auto none = export_notes("json", "[]", fs::path());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "Cannot find home directory");
 }
 
 }  // namespace

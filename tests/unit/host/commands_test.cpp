@@ -3,12 +3,13 @@
 #include "lib/host/commands.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "config/app_context.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/unit/shell/invoke_helpers.hpp"
 
 namespace {
@@ -20,30 +21,13 @@ using qv::testing::invoke;
 using qv::testing::ok;
 using qv::testing::rejected;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "qv-commands-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& name, const std::string& bytes) const {
-    fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
+using qv::test::TempFolder;
 
- private:
-  fs::path path_;
-};
-
-std::unique_ptr<shell::Application> host_app() {
+std::unique_ptr<shell::Application> host_app(const fs::path& home = "/nonexistent/home") {
   auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));
   EXPECT_TRUE(context.ok());
   shell::Builder builder;
-  builder.paths(shell::ShellPaths{"/nonexistent/data", "/nonexistent/home"}).invoke_handler(host::dispatch_command);
+  builder.paths(shell::ShellPaths{"/nonexistent/data", home}).invoke_handler(host::dispatch_command);
   auto app = builder.build(std::move(context).value());
   EXPECT_TRUE(app.ok());
   return std::move(app).value();
@@ -88,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"export_key_is_camel_case", "export_notes", Json{{"format", "json"}, {"notes_json", "[]"}},
                      rejected("Missing argument 'notesJson' for command export_notes")}),
     [](const auto& info) { return info.param.name; });
+
+// The export writes into the application's home folder, whatever $HOME says.
+TEST(Export, WritesIntoTheApplicationsHomeFolder) {
+  TempFolder home;
+  qv::test::ScopedEnv elsewhere("HOME", "/nonexistent/elsewhere");
+  auto app = host_app(home.path());
+  const shell::Answer answer = invoke(*app, "export_notes", Json{{"format", "json"}, {"notesJson", "[]"}});
+  ASSERT_TRUE(answer.ok) << answer.payload;
+  const std::string path = Json::parse(answer.payload)["path"];
+  EXPECT_EQ(fs::path(path).parent_path(), home.path() / "QuorvanelExports");
+  EXPECT_TRUE(fs::exists(path));
+}
 
 struct ImageCase {
   std::string name;

@@ -18,7 +18,9 @@
 
 #include "config/app_context.hpp"
 #include "lib/host/assemble.hpp"
+#include "tests/support/fake_backend.hpp"
 #include "tests/support/held_model_server.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/unit/services/harness.hpp"
 
 namespace {
@@ -57,27 +59,6 @@ ChildResult in_child(const std::function<void()>& body) {
   return result;
 }
 
-// A backend that has no window: its loop runs the first ready event and returns.
-class QuietBackend final : public shell::Backend {
- public:
-  std::function<void(shell::Application&)> on_run;
-  void dispatch(std::function<void()> fn) override { fn(); }
-  int run(shell::Application& app) override {
-    app.ready();
-    if (on_run) on_run(app);
-    return 0;
-  }
-  shell::WindowHandle* window(std::string_view) override { return nullptr; }
-  Result<Unit> create_tray_icon(const shell::TrayIcon&, shell::TrayHandler) override { return Unit{}; }
-  void show_dialog(shell::DialogKind, const shell::Json&, std::function<void(Result<shell::Json>)> done) override {
-    done(fail("none"));
-  }
-  Result<std::string> read_clipboard_text() override { return std::string(); }
-  Result<Unit> write_clipboard_text(std::string_view) override { return Unit{}; }
-  Result<Unit> notify(std::string_view, std::string_view) override { return Unit{}; }
-  Result<Unit> open_url(std::string_view) override { return Unit{}; }
-};
-
 class FailingService final : public shell::Service {
  public:
   Result<Unit> initialise(shell::Application&) override { return fail("no database engine"); }
@@ -89,18 +70,14 @@ host::Startup quiet_startup(const fs::path& folder) {
   startup.paths = shell::ShellPaths{folder / "data", folder / "home"};
   startup.make_backend = [] {
     std::fputs("backend made\n", stderr);
-    return std::make_unique<QuietBackend>();
+    return std::make_unique<test::FakeBackend>();
   };
   return startup;
 }
 
-fs::path temp_folder() {
-  std::string templ = (fs::temp_directory_path() / "qv-startup-XXXXXX").string();
-  return mkdtemp(templ.data());
-}
-
 TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   std::size_t stack = 0;
   std::string name;
   bool on_main_thread = true;
@@ -119,8 +96,8 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   };
   bool ran = false;
   startup.make_backend = [&] {
-    auto backend = std::make_unique<QuietBackend>();
-    backend->on_run = [&](shell::Application&) { ran = true; };
+    auto backend = std::make_unique<test::FakeBackend>();
+    backend->body = [&](shell::Application&) { ran = true; };
     return backend;
   };
   EXPECT_EQ(host::start(std::move(startup)), 0);
@@ -128,7 +105,6 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   EXPECT_EQ(stack, 8u * 1024 * 1024);
   EXPECT_EQ(name, "app-context");
   EXPECT_FALSE(on_main_thread);
-  fs::remove_all(folder);
 }
 
 TEST(Startup, TheEightServicesAreRegisteredInTheirOrder) {
@@ -143,7 +119,8 @@ TEST(Startup, TheEightServicesAreRegisteredInTheirOrder) {
 }
 
 TEST(Startup, AFailedContextEndsTheProcessWith101AndShowsNoWindow) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
     host::Startup startup = quiet_startup(folder);
     startup.build_context = [](shell::EmbeddedAssets) -> Result<shell::ApplicationContext> {
@@ -153,11 +130,11 @@ TEST(Startup, AFailedContextEndsTheProcessWith101AndShowsNoWindow) {
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err, "app-context: invalid URL x: no scheme\nQuorvanel: building the application context failed\n");
-  fs::remove_all(folder);
 }
 
 TEST(Startup, AThreadThatCannotBeCreatedEndsTheProcessWith101) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
     host::Startup startup = quiet_startup(folder);
     startup.context_stack_size = std::size_t(1) << 50;  // more than the address space
@@ -167,11 +144,11 @@ TEST(Startup, AThreadThatCannotBeCreatedEndsTheProcessWith101) {
   EXPECT_EQ(child.err.rfind("unable to create thread with 8MiB stack: ", 0), 0u) << child.err;
   EXPECT_NE(child.err.find(" (os error "), std::string::npos) << child.err;
   EXPECT_EQ(child.err.find("backend made"), std::string::npos);
-  fs::remove_all(folder);
 }
 
 TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
     host::Startup startup = quiet_startup(folder);
     startup.assemble = [] {
@@ -183,27 +160,27 @@ TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err, "Quorvanel could not start: service sql: no database engine\n");
-  fs::remove_all(folder);
 }
 
 TEST(Startup, ASuccessfulStartReturnsTheLoopsStatus) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   ChildResult child = in_child([&] { std::exit(host::start(quiet_startup(folder))); });
   EXPECT_EQ(child.status, 0);
   EXPECT_NE(child.err.find("backend made"), std::string::npos);
-  fs::remove_all(folder);
 }
 
 TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
-  fs::path folder = temp_folder();
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
     using services::testing::call;
     using services::testing::call_async;
     test::HeldModelServer model;
     host::Startup startup = quiet_startup(folder);
     startup.make_backend = [&] {
-      auto backend = std::make_unique<QuietBackend>();
-      backend->on_run = [&](shell::Application& app) {
+      auto backend = std::make_unique<test::FakeBackend>();
+      backend->body = [&](shell::Application& app) {
         const auto rid = call(app, "plugin:store|load", {{"path", "settings.json"}});
         call_async(app, "process_with_ai", {{"text", "held"}, {"endpoint", model.endpoint()}, {"model", "m"}});
         model.wait_until_holding(1);
@@ -218,7 +195,6 @@ TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
   EXPECT_EQ(child.status, 0);
   std::ifstream saved(folder / "data" / "settings.json");
   EXPECT_EQ(shell::Json::parse(saved, nullptr, false), (shell::Json{{"k", 1}}));
-  fs::remove_all(folder);
 }
 
 }  // namespace

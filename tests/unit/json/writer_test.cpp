@@ -59,6 +59,7 @@ void sample(Writer& w) {
   w.number(std::int64_t{-3});
   w.boolean(true);
   w.null();
+  w.raw("{\"t\":0.3}");
   w.end_array();
   w.key("empty_list");
   w.begin_array();
@@ -78,7 +79,7 @@ TEST(Writer, Compact) {
   Writer w(Layout::compact);
   sample(w);
   EXPECT_EQ(w.text(),
-            "{\"a\":[\"x\",18446744073709551615,-3,true,null],\"empty_list\":[],\"empty_map\":{},"
+            "{\"a\":[\"x\",18446744073709551615,-3,true,null,{\"t\":0.3}],\"empty_list\":[],\"empty_map\":{},"
             "\"m\":{\"k\":\"v\"}}");
 }
 
@@ -92,7 +93,8 @@ TEST(Writer, Pretty) {
             "    18446744073709551615,\n"
             "    -3,\n"
             "    true,\n"
-            "    null\n"
+            "    null,\n"
+            "    {\"t\":0.3}\n"
             "  ],\n"
             "  \"empty_list\": [],\n"
             "  \"empty_map\": {},\n"

@@ -1,67 +1,12 @@
 // The services' test harness.
 #include "tests/unit/services/harness.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <random>
 #include <thread>
 
 namespace qv::services::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("qv-services-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-int TestBackend::run(shell::Application& app) {
-  app.ready();
-  return 0;
-}
-
-void TestBackend::show_dialog(shell::DialogKind kind, const shell::Json& options,
-                              std::function<void(Result<shell::Json>)> done) {
-  dialogs.push_back({kind, options});
-  if (dialog_answers.empty()) {
-    open_dialog_ = std::move(done);
-    return;
-  }
-  auto next = std::move(dialog_answers.front());
-  dialog_answers.pop_front();
-  done(std::move(next));
-}
-
-void TestBackend::answer_dialog(Result<shell::Json> result) {
-  auto done = std::move(open_dialog_);
-  open_dialog_ = nullptr;
-  if (done) done(std::move(result));
-}
-
-Result<Unit> TestBackend::write_clipboard_text(std::string_view text) {
-  clipboard = text;
-  return Unit{};
-}
-
-Result<Unit> TestBackend::notify(std::string_view title, std::string_view body) {
-  notifications.emplace_back(title, body);
-  return Unit{};
-}
-
-Result<Unit> TestBackend::open_url(std::string_view url) {
-  opened.emplace_back(url);
-  return Unit{};
-}
 
 std::vector<std::string> granted_commands() {
   const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {

@@ -75,8 +75,8 @@ TEST(Migrations, AreTheFourTextsInVersionOrder) {
 TEST(Migrations, AreRegisteredForTheDatabaseTheUiOpens) {
   using services::testing::call;
   using shell::Json;
-  services::testing::TempDir folder;
-  services::testing::TestBackend backend;
+  test::TempFolder folder;
+  test::FakeBackend backend;
   shell::Builder builder = assemble();
   builder.paths(shell::ShellPaths{folder.path(), folder.path()});
   auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));

@@ -53,8 +53,8 @@ class SqlService : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir dir_;
-  testing::TestBackend backend_;
+  test::TempFolder dir_;
+  test::FakeBackend backend_;
   std::unique_ptr<shell::Application> app_;
 };
 

@@ -62,8 +62,8 @@ class StoreService : public ::testing::Test {
 
   std::filesystem::path file(const std::string& name = "settings.json") const { return dir_.path() / name; }
 
-  testing::TempDir dir_;
-  testing::TestBackend backend_;
+  test::TempFolder dir_;
+  test::FakeBackend backend_;
   std::unique_ptr<shell::Application> app_;
 };
 

@@ -29,8 +29,8 @@ class WindowServices : public ::testing::Test {
     ASSERT_TRUE(app_);
   }
 
-  testing::TempDir dir_;
-  testing::TestBackend backend_;
+  test::TempFolder dir_;
+  test::FakeBackend backend_;
   std::unique_ptr<shell::Application> app_;
 };
 

@@ -64,6 +64,33 @@ TEST(MessageParsing, BuildsNestedValuesWithoutRecursion) {
   EXPECT_EQ(to_json_text(*members), R"({"k":2,"list":[true,null,{"x":"y"}]})");
 }
 
+struct CallMessageCase {
+  std::string name;
+  std::string message;
+  std::string read;  // "cmd args" as compact JSON, or the error text
+};
+
+class CallMessages : public ::testing::TestWithParam<CallMessageCase> {};
+
+TEST_P(CallMessages, NameAndArgumentsOrTheReason) {
+  auto read = parse_call_message(GetParam().message);
+  EXPECT_EQ(read ? read->cmd + " " + to_json_text(read->args) : read.error(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallMessages,
+    ::testing::Values(CallMessageCase{"with_arguments", R"({"cmd":"c","args":{"a":[1]}})", R"(c {"a":[1]})"},
+                      CallMessageCase{"arguments_missing", R"({"cmd":"c"})", "c {}"},
+                      CallMessageCase{"arguments_null", R"({"cmd":"c","args":null})", "c {}"},
+                      CallMessageCase{"other_members_ignored", R"({"x":1,"cmd":"c","args":{}})", "c {}"},
+                      CallMessageCase{"not_json", "{", "the message is not valid JSON"},
+                      CallMessageCase{"not_an_object", R"(["c"])", "no command name"},
+                      CallMessageCase{"no_name", R"({"args":{}})", "no command name"},
+                      CallMessageCase{"name_not_text", R"({"cmd":5})", "no command name"},
+                      CallMessageCase{"arguments_a_list", R"({"cmd":"c","args":[1]})", "arguments are not an object"},
+                      CallMessageCase{"arguments_text", R"({"cmd":"c","args":"a"})", "arguments are not an object"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacter) {
   EXPECT_EQ(json_string("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\"");
   EXPECT_EQ(to_json_text(Json{{"k", "\xC3"}}), "{\"k\":\"\xEF\xBF\xBD\"}");

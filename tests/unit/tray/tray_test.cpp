@@ -1,4 +1,4 @@
-// The setup hook and the tray handler on a recording backend: which events show and
+// The setup hook and the tray handler on the recording test backend: which events show and
 // focus the window "main", what the hook hands the backend, and the failure line.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "lib/host/tray.hpp"
+#include "tests/support/fake_backend.hpp"
 
 namespace qv::host {
 namespace {
@@ -18,49 +19,6 @@ using shell::ButtonState;
 using shell::MouseButton;
 using shell::TrayEvent;
 using shell::TrayEventKind;
-
-struct RecordingWindow : shell::WindowHandle {
-  std::vector<std::string>* log;
-  void show() override { log->push_back("show"); }
-  void set_focus() override { log->push_back("set_focus"); }
-};
-
-// A backend that runs `body` as its event loop and records what the tray code asks.
-class RecordingBackend : public shell::Backend {
- public:
-  std::function<void(shell::Application&)> body;
-  std::vector<std::string> log;
-  bool has_main = true;
-  bool tray_fails = false;
-  std::vector<shell::TrayIcon> icons;
-  shell::TrayHandler handler;
-  RecordingWindow main_window;
-
-  RecordingBackend() { main_window.log = &log; }
-  void dispatch(std::function<void()> fn) override { fn(); }
-  int run(shell::Application& app) override {
-    body(app);
-    return 0;
-  }
-  shell::WindowHandle* window(std::string_view label) override {
-    return has_main && label == "main" ? &main_window : nullptr;
-  }
-  Result<shell::Image> decode_png(std::span<const unsigned char> png) override {
-    if (png.size() < 8 || png[1] != 'P') return fail("not a PNG image");
-    return shell::Image{std::vector<unsigned char>(16, 0xff), 2, 2};
-  }
-  Result<Unit> create_tray_icon(const shell::TrayIcon& icon, shell::TrayHandler h) override {
-    icons.push_back(icon);
-    handler = std::move(h);
-    if (tray_fails) return fail("no tray here");
-    return Unit{};
-  }
-  void show_dialog(shell::DialogKind, const shell::Json&, std::function<void(Result<shell::Json>)>) override {}
-  Result<std::string> read_clipboard_text() override { return fail("none"); }
-  Result<Unit> write_clipboard_text(std::string_view) override { return fail("none"); }
-  Result<Unit> notify(std::string_view, std::string_view) override { return fail("none"); }
-  Result<Unit> open_url(std::string_view) override { return fail("none"); }
-};
 
 std::unique_ptr<shell::Application> make_app() {
   shell::Builder builder;
@@ -91,7 +49,7 @@ TEST(OnTrayClick, OnlyTheReleaseOfTheLeftButtonShowsAndFocuses) {
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto app = make_app();
-    RecordingBackend backend;
+    test::FakeBackend backend;
     backend.body = [&](shell::Application& a) { on_tray_click(a, c.event); };
     app->run(backend);
     const std::vector<std::string> shown = {"show", "set_focus"};
@@ -101,7 +59,7 @@ TEST(OnTrayClick, OnlyTheReleaseOfTheLeftButtonShowsAndFocuses) {
 
 TEST(OnTrayClick, DoesNothingWithoutTheWindowAndRepeatsWithoutHarm) {
   auto app = make_app();
-  RecordingBackend backend;
+  test::FakeBackend backend;
   const TrayEvent release{TrayEventKind::click, MouseButton::left, ButtonState::up};
   backend.body = [&](shell::Application& a) {
     backend.has_main = false;
@@ -116,16 +74,16 @@ TEST(OnTrayClick, DoesNothingWithoutTheWindowAndRepeatsWithoutHarm) {
 
 TEST(SetupTray, MakesOneIconWithTheTooltipAndTheClickHandler) {
   auto app = make_app();
-  RecordingBackend backend;
+  test::FakeBackend backend;
   backend.body = [&](shell::Application& a) {
     EXPECT_TRUE(setup_tray(a).ok());
     ASSERT_EQ(backend.icons.size(), 1u);
     EXPECT_EQ(backend.icons[0].tooltip, "Quorvanel");
     EXPECT_EQ(backend.icons[0].image.width, 2);
     // The handler given to the backend is the click rule.
-    backend.handler(a, {TrayEventKind::click, MouseButton::left, ButtonState::down});
+    backend.tray_handler(a, {TrayEventKind::click, MouseButton::left, ButtonState::down});
     EXPECT_TRUE(backend.log.empty());
-    backend.handler(a, {TrayEventKind::click, MouseButton::left, ButtonState::up});
+    backend.tray_handler(a, {TrayEventKind::click, MouseButton::left, ButtonState::up});
     EXPECT_EQ(backend.log, (std::vector<std::string>{"show", "set_focus"}));
   };
   app->run(backend);
@@ -164,7 +122,7 @@ std::string capture_stderr(const std::function<void()>& body) {
 
 TEST(SetupTray, AnUndecodablePictureWritesOneLineAndMakesNoIcon) {
   auto app = make_app();
-  RecordingBackend backend;
+  test::FakeBackend backend;
   std::string written;
   backend.body = [&](shell::Application& a) {
     static constexpr unsigned char garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
@@ -177,7 +135,7 @@ TEST(SetupTray, AnUndecodablePictureWritesOneLineAndMakesNoIcon) {
 
 TEST(SetupTray, AFailedIconIsIgnored) {
   auto app = make_app();
-  RecordingBackend backend;
+  test::FakeBackend backend;
   backend.tray_fails = true;
   std::string written;
   backend.body = [&](shell::Application& a) { written = capture_stderr([&] { EXPECT_TRUE(setup_tray(a).ok()); }); };

@@ -1,0 +1,96 @@
+// The shared POSIX helpers: the error text the page shows, whole-file replacement that
+// leaves only the target behind whether it succeeds or fails, and the clean-up of a
+// killed writer's temporary file next to a running one's.
+#include "base/posix.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::test::TempFolder;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(OsErrorText, IsTheSystemMessageAndTheCode) {
+  EXPECT_EQ(qv::posix::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(qv::posix::os_error_text(std::error_code(EISDIR, std::system_category())), "Is a directory (os error 21)");
+}
+
+TEST(ReplaceFile, WritesTheWholeFileAndLeavesNothingElse) {
+  TempFolder folder;
+  const fs::path target = folder.write("notes.json", "old");
+  int halfway = 0;
+  EXPECT_FALSE(qv::posix::replace_file(target, "new content", [&] {
+    ++halfway;
+    EXPECT_EQ(read_file(target), "old");
+  }));
+  EXPECT_EQ(halfway, 1);
+  EXPECT_EQ(read_file(target), "new content");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"notes.json"});
+}
+
+struct Refusal {
+  const char* name;
+  int error;
+};
+
+class ReplaceFileFailure : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ReplaceFileFailure, GivesTheSystemErrorAndLeavesNoTemporary) {
+  TempFolder folder;
+  fs::path target = folder.path() / "missing" / "file";
+  if (GetParam().error == EISDIR) {
+    target = folder.path() / "a folder";
+    fs::create_directory(target);
+  }
+  EXPECT_EQ(qv::posix::replace_file(target, "bytes").value(), GetParam().error);
+  const std::vector<std::string> expected =
+      GetParam().error == EISDIR ? std::vector<std::string>{"a folder"} : std::vector<std::string>{};
+  EXPECT_EQ(names_in(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileFailure,
+                         testing::Values(Refusal{"folder_missing", ENOENT}, Refusal{"folder_in_the_way", EISDIR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemoveStaleTemporaries, RemovesOnlyThoseOfEndedProcesses) {
+  TempFolder folder;
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const fs::path target = folder.write("settings.json", "{}");
+  folder.write("settings.json.tmp-" + std::to_string(ended) + "-0", "killed");
+  folder.write("settings.json.tmp-" + std::to_string(getpid()) + "-0", "running");
+  folder.write("other.json.tmp-" + std::to_string(ended) + "-0", "not beside the target");
+  qv::posix::remove_stale_temporaries(target);
+  EXPECT_EQ(names_in(folder.path()),
+            (std::vector<std::string>{"other.json.tmp-" + std::to_string(ended) + "-0", "settings.json",
+                                      "settings.json.tmp-" + std::to_string(getpid()) + "-0"}));
+}
+
+}  // namespace
