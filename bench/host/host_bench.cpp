@@ -23,6 +23,7 @@
 
 #include "config/app_context.hpp"
 #include "lib/host/commands.hpp"
+#include "lib/host/image_reader.hpp"
 
 #include "bench/common/timing.hpp"
 

@@ -9,6 +9,9 @@ export const buttonVariants = cva(
   "inline-flex items-center justify-center whitespace-nowrap rounded-lg text-sm font-medium ring-offset-background transition-all duration-200 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 disabled:pointer-events-none disabled:opacity-50 active:scale-[0.98]",
   {
     variants: {
+      // `default`, `gradient` and `link` use fixed white and black instead of palette
+      // colours so that they look the same in both themes; `gradient` stays a name of its
+      // own for the views that ask for it but draws exactly as `default`.
       variant: {
         default: "bg-white text-black hover:bg-white/90",
         destructive: "bg-destructive text-destructive-foreground hover:bg-destructive/90",

@@ -115,6 +115,9 @@ interface NoteState {
   removeNote: (id: string) => Promise<void>;
   setSearchQuery: (query: string) => void;
   selectNote: (note: Note | null) => void;
+  // Readers kept as functions in the state, as the store's interface offers them: each
+  // counts the list as it is when called. A component selecting one would not re-render
+  // on a change, so the views count over `notes` themselves (notes/counts.ts) instead.
   totalNotes: () => number;
   weeklyNotes: () => number;
   totalConnections: () => number;
@@ -190,6 +193,9 @@ export const useNoteStore = create<NoteState>((set, get) => ({
         console.error(UPDATE_FAILED, `no note with the identifier ${id}`);
         return false;
       }
+      // The clock is read again on purpose: the copy in the list carries the moment its
+      // change reached the list, a little after the stored time, until the next read
+      // brings the stored one.
       const updatedAt = new Date().toISOString();
       set((s) => ({
         notes: changes.apply(s.notes, (notes) =>

@@ -4,18 +4,11 @@
 // development host, its folders).
 #pragma once
 
-#include <string_view>
-
 #include "platform/shell/app.hpp"
 
 namespace qv::host {
 
-// The host services' keys, in registration (and initialisation) order.
-inline constexpr std::string_view SERVICE_KEYS[] = {
-    "global-shortcut", "sql", "store", "notification", "clipboard-manager", "dialog", "shell", "fs",
-};
-
-// A builder with default settings, the eight services registered in SERVICE_KEYS order
+// A builder with default settings, the eight services registered in their fixed order
 // (the SQL service with the four migrations for "sqlite:quorvanel.db"), the command
 // handler `dispatch_command` and the setup hook.
 shell::Builder assemble();

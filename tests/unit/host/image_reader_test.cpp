@@ -1,0 +1,128 @@
+// The image reader: the type by extension, standard Base64, and the read errors.
+#include "lib/host/image_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv;
+using qv::test::TempFolder;
+
+struct ImageCase {
+  std::string name;
+  std::string file;   // relative to the temporary folder
+  std::string bytes;
+  std::string expected;  // the data URL
+};
+
+class ReadImage : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(ReadImage, TypeFromTheNameAndBase64OfTheBytes) {
+  const ImageCase& c = GetParam();
+  TempFolder folder;
+  fs::path file = folder.write(c.file, c.bytes);
+  auto url = host::read_image_base64(file.string());
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(*url, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadImage,
+    ::testing::Values(
+        ImageCase{"upper_case_jpg", "Photo.JPG", "\xFF\xD8\xFF", "data:image/jpeg;base64,/9j/"},
+        ImageCase{"jpeg", "a.jpeg", "abc", "data:image/jpeg;base64,YWJj"},
+        ImageCase{"mixed_case_webp", "a.WebP", "abc", "data:image/webp;base64,YWJj"},
+        ImageCase{"bmp", "a.bmp", "abc", "data:image/bmp;base64,YWJj"},
+        ImageCase{"text_named_gif", "x.gif", "hello\n", "data:image/gif;base64,aGVsbG8K"},
+        ImageCase{"no_dot", "photo", "abc", "data:image/png;base64,YWJj"},
+        ImageCase{"dot_in_folder_name", "photos.old/photo", "abc", "data:image/png;base64,YWJj"},
+        ImageCase{"last_extension_counts", "scan.jpeg.txt", "abc", "data:image/png;base64,YWJj"},
+        ImageCase{"trailing_dot", "photo.", "abc", "data:image/png;base64,YWJj"},
+        ImageCase{"empty_file", "a.png", "", "data:image/png;base64,"},
+        ImageCase{"one_byte", "a.png", std::string(1, '\0'), "data:image/png;base64,AA=="},
+        ImageCase{"two_bytes", "a.png", std::string("\0\1", 2), "data:image/png;base64,AAE="},
+        ImageCase{"three_bytes", "a.png", std::string("\0\1\2", 3), "data:image/png;base64,AAEC"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReadImage, TypeComesFromTheWholePathNotTheFileName) {
+  EXPECT_EQ(host::image_type_for("C:\\photos.old\\photo"), "image/png");
+  EXPECT_EQ(host::image_type_for("/x.jpg/photo"), "image/png");
+  EXPECT_EQ(host::image_type_for("/x/photo.JPEG"), "image/jpeg");
+  EXPECT_EQ(host::image_type_for(""), "image/png");
+}
+
+TEST(ReadImage, ReadFailuresCarryTheSystemMessageAndNumber) {
+  TempFolder folder;
+  struct Row {
+    fs::path path;
+    std::string expected;
+  };
+  for (const Row& row : std::vector<Row>{
+           {folder.path() / "missing.png", "Failed to read image: No such file or directory (os error 2)"},
+           {folder.path(), "Failed to read image: Is a directory (os error 21)"},
+           {folder.path() / "missing" / "a.png", "Failed to read image: No such file or directory (os error 2)"},
+       }) {
+    SCOPED_TRACE(row.path);
+    auto url = host::read_image_base64(row.path.string());
+    ASSERT_FALSE(url.ok());
+    EXPECT_EQ(url.error(), row.expected);
+  }
+  auto with_nul = host::read_image_base64(std::string("a.png\0b", 7));
+  ASSERT_FALSE(with_nul.ok());
+  EXPECT_EQ(with_nul.error(), "Failed to read image: file name contained an unexpected NUL byte");
+}
+
+TEST(ReadImage, RelativePathsStartAtTheWorkingFolder) {
+  TempFolder folder;
+  folder.write("rel.gif", "GIF");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path());
+  auto url = host::read_image_base64("rel.gif");
+  fs::current_path(before);
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(*url, "data:image/gif;base64,R0lG");
+}
+
+std::string reference_base64(const std::string& in) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (unsigned char c : in) {
+    bits = bits << 8 | c;
+    count += 8;
+    while (count >= 6) out.push_back(abc[(bits >> (count -= 6)) & 63]);
+  }
+  if (count > 0) out.push_back(abc[(bits << (6 - count)) & 63]);
+  while (out.size() % 4) out.push_back('=');
+  return out;
+}
+
+TEST(Base64, StandardAlphabetWithPadding) {
+  struct Row {
+    std::string in, out;
+  };
+  for (const Row& row : std::vector<Row>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
+                                         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+                                         {"\xFB\xFF\xBF", "+/+/"}}) {
+    SCOPED_TRACE(row.in);
+    EXPECT_EQ(host::base64_encode({reinterpret_cast<const unsigned char*>(row.in.data()), row.in.size()}), row.out);
+  }
+  std::string all;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b + round));
+  for (std::size_t n : {all.size(), all.size() - 1, all.size() - 2}) {
+    std::string part = all.substr(0, n);
+    EXPECT_EQ(host::base64_encode({reinterpret_cast<const unsigned char*>(part.data()), part.size()}),
+              reference_base64(part));
+  }
+}
+
+}  // namespace
