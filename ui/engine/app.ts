@@ -256,8 +256,11 @@ export class App {
   /**
    * Keeps the page's problems and the driver's log (NAME.txt) and a screenshot (NAME.png)
    * under REPORT_DIR; returns the screenshot's path, or the text's when the page is gone.
+   * The screenshot waits (at most 2 s) for the page's finite animations, such as a view's
+   * fade-in, and two frames more, so it shows what the user sees once the page is still.
    */
   async keepReport(name: string): Promise<string> {
+    await this.runAsync(SETTLE_SCRIPT).catch(() => undefined);
     mkdirSync(REPORT_DIR, { recursive: true });
     const base = join(REPORT_DIR, name.replace(/[^A-Za-z0-9._-]+/g, "-").slice(0, 120));
     const problems = await this.problems().catch((error: unknown) => [`(page unreachable: ${String(error)})`]);
@@ -279,6 +282,13 @@ export class App {
     removeFolders(this.folders);
   }
 }
+
+// Endless animations (the canvas's moving edges) never finish, so only finite ones are awaited.
+const SETTLE_SCRIPT = `
+const finite = document.getAnimations().filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity);
+const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(null)));
+Promise.race([Promise.all(finite.map((a) => a.finished.catch(() => null))), new Promise((r) => setTimeout(r, 2000))]).then(frames);
+`;
 
 /** Starts the program on fresh folders and waits until its frame is shown. */
 export const startApp = (options?: StartOptions) => App.start(options);
