@@ -58,8 +58,8 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def run(*command, **kwargs):
-    return subprocess.run(command, capture_output=True, text=True, timeout=WAIT, **kwargs)
+def run(*command, timeout=WAIT, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **kwargs)
 
 
 class Desktop:
@@ -96,24 +96,38 @@ class Desktop:
         if window_manager:
             self.start_window_manager()
         if tray:
-            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
-                        "--height", "48", "--SetDockType", "true", "--expand", "false"])
-            # The panel that holds the embedded icons.
-            self.tray_window = poll("the tray host", lambda: self.find_window("--name", "^panel$"))
+            self.start_tray_host()
 
-    def start_window_manager(self, attempts=3):
-        """openbox, started again if it exits before it manages the screen (seen once on
-        a loaded machine); its messages go to openbox.log for the failure report."""
-        log_path = os.path.join(self.root, "openbox.log")
+    def start_window_manager(self):
+        self.start_helper("the window manager", "openbox", ["openbox", "--sm-disable"],
+                          lambda: run("wmctrl", "-m", env=self.env).returncode == 0)
+
+    def start_tray_host(self):
+        command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                   "--height", "48", "--SetDockType", "true", "--expand", "false"]
+        # The panel that holds the embedded icons.
+        self.start_helper("the tray host", "trayer", command, lambda: self.find_window("--name", "^panel$"))
+        self.tray_window = self.find_window("--name", "^panel$")
+
+    def start_helper(self, what, name, command, ready, attempts=3, wait=20):
+        """A helper program, started again if it exits or does not come up within `wait`
+        seconds (both seen on a loaded machine); its messages go to NAME.log for the failure
+        report."""
+        log_path = os.path.join(self.root, name + ".log")
         for _ in range(attempts):
             with open(log_path, "ab") as log:
-                wm = self.spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
-            ready = poll("the window manager", lambda: wm.poll() is not None or
-                         run("wmctrl", "-m", env=self.env).returncode == 0)
-            if ready and wm.poll() is None:
+                helper = self.spawn(command, stdout=log, stderr=log)
+            try:
+                poll(what, lambda: helper.poll() is not None or ready(), timeout=wait)
+            except Failure:
+                pass
+            if helper.poll() is None and ready():
                 return
+            if helper.poll() is None:
+                helper.kill()
+                helper.wait()
         with open(log_path, errors="replace") as log:
-            raise Failure("the window manager did not start: " + log.read()[-2000:])
+            raise Failure("%s did not start: %s" % (what, log.read()[-2000:]))
 
     def spawn(self, command, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
@@ -123,7 +137,12 @@ class Desktop:
         return process
 
     def find_window(self, *query):
-        result = run("xdotool", "search", *query, env=self.env)
+        """The first window matching; a search that hangs (seen while a helper starts on
+        a loaded machine) counts as none found yet, so a poll asks again."""
+        try:
+            result = run("xdotool", "search", *query, env=self.env, timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
         ids = result.stdout.split()
         return ids[0] if ids else None
 
