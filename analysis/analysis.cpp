@@ -1,17 +1,17 @@
 // The analysis command, its prompt, the cleaning of the model's reply and the two JSON
 // forms of the analysis record.
-#include "lib/analysis/analysis.hpp"
+#include "analysis/analysis.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "lib/analysis/client.hpp"
-#include "lib/analysis/fallbacks.hpp"
-#include "lib/analysis/texts.hpp"
-#include "lib/analysis/unicode_text.hpp"
-#include "lib/json/reader.hpp"
-#include "lib/json/reasons.hpp"
-#include "lib/json/writer.hpp"
+#include "analysis/client.hpp"
+#include "analysis/fallbacks.hpp"
+#include "analysis/texts.hpp"
+#include "analysis/unicode_text.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/reasons.hpp"
+#include "base/json/writer.hpp"
 
 namespace qv::analysis {
 

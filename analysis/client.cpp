@@ -4,7 +4,7 @@
 // OFFLINE versus BAD_RESPONSE is decided by whether the final response head arrived,
 // which only the header callback can see: libcurl reports a time-out or a broken
 // connection with the same codes before and after the head.
-#include "lib/analysis/client.hpp"
+#include "analysis/client.hpp"
 
 #include <curl/curl.h>
 
@@ -13,9 +13,9 @@
 #include <new>
 #include <optional>
 
-#include "lib/analysis/texts.hpp"
-#include "lib/json/reader.hpp"
-#include "lib/json/writer.hpp"
+#include "analysis/texts.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
 
 namespace qv::analysis {
 

@@ -1,11 +1,11 @@
 // The line-based reading of an unusable model reply and the offline keyword count.
 // Both walk their input once per result field and keep nothing between calls.
-#include "lib/analysis/fallbacks.hpp"
+#include "analysis/fallbacks.hpp"
 
 #include <algorithm>
 
-#include "lib/analysis/texts.hpp"
-#include "lib/analysis/unicode_text.hpp"
+#include "analysis/texts.hpp"
+#include "analysis/unicode_text.hpp"
 
 namespace qv::analysis {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/analysis/analysis.hpp"
+#include "analysis/analysis.hpp"
 
 namespace qv::analysis {
 

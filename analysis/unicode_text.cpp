@@ -1,6 +1,6 @@
 // Unicode character tests and case conversion for the analysis fallbacks (ICU).
 // ASCII takes a fast path: the fallbacks walk whole user texts, nearly all ASCII.
-#include "lib/analysis/unicode_text.hpp"
+#include "analysis/unicode_text.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

@@ -1,11 +1,11 @@
 // Registration of the host services, the command table and the setup hook.
-#include "lib/host/assemble.hpp"
+#include "app/assemble.hpp"
 
 #include <memory>
 
-#include "lib/host/commands.hpp"
-#include "lib/host/migrations.hpp"
-#include "lib/host/tray.hpp"
+#include "app/commands.hpp"
+#include "app/migrations.hpp"
+#include "app/tray.hpp"
 #include "platform/services/services.hpp"
 
 namespace qv::host {

@@ -1,13 +1,13 @@
 // The command table and the body of get_app_version.
-#include "lib/host/commands.hpp"
+#include "app/commands.hpp"
 
 #include <array>
 #include <optional>
 
-#include "lib/analysis/analysis.hpp"
-#include "lib/analysis/client.hpp"
-#include "lib/export/export.hpp"
-#include "lib/host/image_reader.hpp"
+#include "analysis/analysis.hpp"
+#include "analysis/client.hpp"
+#include "app/image_reader.hpp"
+#include "export/export.hpp"
 #include "platform/shell/args.hpp"
 
 namespace qv::host {

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "app/run.hpp"
 #include "config/web_assets.hpp"
-#include "lib/host/run.hpp"
 #include "platform/devhost/devhost.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/host/image_reader.hpp"
+#include "app/image_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

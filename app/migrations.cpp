@@ -1,6 +1,6 @@
 // The migration texts' lengths, checked where the library builds: a stray space or line
 // break in a text fails the build instead of locking users out of their database.
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 
 namespace qv::host {
 

@@ -1,6 +1,6 @@
 // Start-up in order: builder and services, command table, setup hook, the context on its
 // own 8 MiB thread, the application, the event loop.
-#include "lib/host/run.hpp"
+#include "app/run.hpp"
 
 #include <pthread.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "app/assemble.hpp"
 #include "base/posix.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/assemble.hpp"
 
 namespace qv::host {
 namespace {

@@ -2,8 +2,8 @@
 // from run.cpp so that everything else of the host builds and tests without GTK.
 #include <cstdlib>
 
+#include "app/run.hpp"
 #include "config/web_assets.hpp"
-#include "lib/host/run.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace qv::host {

@@ -1,10 +1,10 @@
 // The tray icon's setup and click rule, on the backend's primitives only.
-#include "lib/host/tray.hpp"
+#include "app/tray.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "lib/host/tray_png.hpp"
+#include "app/tray_png.hpp"
 
 namespace qv::host {
 

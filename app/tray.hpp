@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::host {

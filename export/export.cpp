@@ -1,14 +1,14 @@
 // export_notes and its two documents. The whole document is built in memory, then
 // written with one whole-file replacement.
-#include "lib/export/export.hpp"
+#include "export/export.hpp"
 
 #include <ctime>
 
+#include "base/json/utf8.hpp"
+#include "base/json/writer.hpp"
 #include "base/posix.hpp"
-#include "lib/export/files.hpp"
-#include "lib/export/texts.hpp"
-#include "lib/json/utf8.hpp"
-#include "lib/json/writer.hpp"
+#include "export/files.hpp"
+#include "export/texts.hpp"
 
 namespace qv::exporter {
 

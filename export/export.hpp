@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/export/note.hpp"
-#include "lib/result.hpp"
+#include "base/result.hpp"
+#include "export/note.hpp"
 
 namespace qv::exporter {
 

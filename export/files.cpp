@@ -1,6 +1,6 @@
 // POSIX implementations of the export's folder and length steps, with errno kept exact
 // so the failure texts carry the system's own code.
-#include "lib/export/files.hpp"
+#include "export/files.hpp"
 
 #include <sys/stat.h>
 

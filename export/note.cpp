@@ -1,12 +1,12 @@
 // Note record reading and writing on top of the streaming reader: values go straight
 // into the record's strings; members that name no field are skipped without being
 // built.
-#include "lib/export/note.hpp"
+#include "export/note.hpp"
 
 #include <cstdint>
 
-#include "lib/export/texts.hpp"
-#include "lib/json/reasons.hpp"
+#include "base/json/reasons.hpp"
+#include "export/texts.hpp"
 
 namespace qv::exporter {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json/reader.hpp"
-#include "lib/json/writer.hpp"
-#include "lib/result.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "base/result.hpp"
 
 namespace qv::exporter {
 

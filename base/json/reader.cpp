@@ -1,7 +1,7 @@
 // The pull reader. One pass over the text; the only memory it keeps is one bit per
 // open container and a scratch buffer for the last key or string that needed
 // unescaping. Positions (line, column) are counted only when an error is made.
-#include "lib/json/reader.hpp"
+#include "base/json/reader.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,11 +9,11 @@
 #include <limits>
 #include <system_error>
 
-#include "lib/hex.hpp"
-#include "lib/json/reasons.hpp"
-#include "lib/json/scan.hpp"
-#include "lib/json/utf8.hpp"
-#include "lib/json/writer.hpp"
+#include "base/hex.hpp"
+#include "base/json/reasons.hpp"
+#include "base/json/scan.hpp"
+#include "base/json/utf8.hpp"
+#include "base/json/writer.hpp"
 
 namespace qv::json {
 

@@ -1,9 +1,9 @@
 // UTF-8 well-formedness after Unicode's table of well-formed byte sequences (no
 // overlong forms, no surrogates, nothing above U+10FFFF); the table itself is in
 // scan.hpp, inline for the reader's and the escaper's loops.
-#include "lib/json/utf8.hpp"
+#include "base/json/utf8.hpp"
 
-#include "lib/json/scan.hpp"
+#include "base/json/scan.hpp"
 
 namespace qv::json {
 

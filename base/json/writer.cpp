@@ -1,10 +1,10 @@
 // JSON string escaping and the compact/pretty writer.
-#include "lib/json/writer.hpp"
+#include "base/json/writer.hpp"
 
 #include <charconv>
 
-#include "lib/json/scan.hpp"
-#include "lib/json/utf8.hpp"
+#include "base/json/scan.hpp"
+#include "base/json/utf8.hpp"
 
 namespace qv::json {
 
