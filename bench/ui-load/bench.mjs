@@ -2,7 +2,8 @@
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
 // (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
-// the page's JSON.stringify; also the main script's size, plain and compressed.
+// the page's JSON.stringify; also the main script's size, plain and compressed. The sides
+// alternate pass by pass; each figure is printed as its median and range.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
