@@ -151,7 +151,14 @@ describe("keepUnchanged", () => {
     const kept = keepUnchanged(before, moved);
     expect(kept.nodes.map((n, i) => n === before.nodes[i])).toEqual([true, true, true, false]);
     expect(kept.nodes[3].position).toEqual({ x: 1, y: 2 });
-    expect(kept.edges.every((e, i) => e === before.edges[i])).toBe(true);
+    expect(kept.edges).toBe(before.edges);
+    const again = keepUnchanged(before, deriveGraph([...notes], {}));
+    expect(again.nodes).toBe(before.nodes);
+    expect(again.edges).toBe(before.edges);
+    // The same items in another order are a new list.
+    const reordered = keepUnchanged(before, deriveGraph([...notes].reverse(), {}));
+    expect(reordered.nodes).not.toBe(before.nodes);
+    expect(reordered.nodes.every((n) => before.nodes.includes(n))).toBe(true);
 
     const relabelled = keepUnchanged(before, deriveGraph([note("a", { tags: ["t"], connections: ["c"] }), note("b", { title: "New" })], {}));
     expect(relabelled.nodes[3].data.label).toBe("New");

@@ -33,16 +33,25 @@ function sameEdge(a: CanvasEdge, b: CanvasEdge): boolean {
   );
 }
 
-function reuse<T extends { id: string }>(previous: readonly T[], next: T[], same: (a: T, b: T) => boolean): T[] {
+// When every item came out the same and in the same order, the previous list itself: the
+// canvas is then handed nothing new and does no work at all.
+function reuse<T extends { id: string }>(previous: T[], next: T[], same: (a: T, b: T) => boolean): T[] {
   const byId = new Map<string, T>();
   for (const item of previous) byId.set(item.id, item);
-  return next.map((item) => {
+  let unchanged = previous.length === next.length;
+  const kept = next.map((item, i) => {
     const old = byId.get(item.id);
-    return old !== undefined && same(old, item) ? old : item;
+    const keep = old !== undefined && same(old, item) ? old : item;
+    unchanged &&= keep === previous[i];
+    return keep;
   });
+  return unchanged ? previous : kept;
 }
 
-/** `next`, with every node and edge equal to one of `previous` replaced by that object. */
+/**
+ * `next`, with every node and edge equal to one of `previous` replaced by that object,
+ * and either list replaced by the previous one when nothing in it changed.
+ */
 export function keepUnchanged(previous: Graph, next: Graph): Graph {
   return { nodes: reuse(previous.nodes, next.nodes, sameNode), edges: reuse(previous.edges, next.edges, sameEdge) };
 }

@@ -9,8 +9,6 @@ import ReactFlow, {
   Controls,
   MarkerType,
   MiniMap,
-  useEdgesState,
-  useNodesState,
   useReactFlow,
   type Connection,
   type DefaultEdgeOptions,
@@ -22,6 +20,7 @@ import { Card, CardContent } from "../kit/card";
 import { useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
+import { useCanvasEdges, useCanvasNodes } from "./canvas-state";
 import { linkWrites } from "./connect";
 import { deriveGraph, graphCounts, type GraphCounts } from "./derive";
 import { NODE_TYPES } from "./graph-node";
@@ -86,8 +85,8 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   if (derived) shown.current = derived;
   const applied = useRef<Graph>(shown.current?.graph ?? { nodes: [], edges: [] });
 
-  const [nodes, setNodes, onNodesChange] = useNodesState(applied.current.nodes);
-  const [edges, setEdges, onEdgesChange] = useEdgesState(applied.current.edges);
+  const [nodes, setNodes, onNodesChange] = useCanvasNodes(applied.current.nodes);
+  const [edges, setEdges, onEdgesChange] = useCanvasEdges(applied.current.edges);
 
   // Before the stored positions have arrived the canvas keeps its first derivation.
   useEffect(() => {
