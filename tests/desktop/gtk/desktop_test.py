@@ -443,15 +443,18 @@ def scenario_navigation(root, options):
         app.wait_line("REPORT done")
         check(app.seen_or_wait("REPORT frame ") == "none", "a frame of another origin loaded")
 
-        downloads = os.path.join(desktop.home, "Downloads")
-        first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
-        poll("both downloads", lambda: os.path.exists(first) and os.path.exists(second)
-             and os.path.getsize(first) > 0 and os.path.getsize(second) > 0)
-        contents = sorted(open(p).read() for p in (first, second))
-        check(contents == ["# First\n", "# Second\n"], "download contents %r" % contents)
-
         window = app.window()
         poll("the window to be mapped", lambda: desktop.geometry(window)["mapped"])
+
+        # A second download of the same name, once the first has landed, is numbered.
+        downloads = os.path.join(desktop.home, "Downloads")
+        first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
+        poll("the first download", lambda: os.path.exists(first) and os.path.getsize(first) > 0)
+        desktop.xdotool("mousemove", "--window", window, "200", "250")
+        desktop.xdotool("click", "1")
+        poll("the second download", lambda: os.path.exists(second) and os.path.getsize(second) > 0)
+        contents = [open(p).read() for p in (first, second)]
+        check(contents == ["# First\n", "# Second\n"], "download contents %r" % contents)
         for link_id, y, address in (("same", 50, "https://example.com/quorvanel-same-tab"),
                                     ("blank", 150, "https://example.com/quorvanel-new-tab")):
             desktop.xdotool("mousemove", "--window", window, "200", str(y))
