@@ -1,4 +1,0 @@
-// The program entry: everything happens in run(), which ends the process itself.
-#include "lib/host/run.hpp"
-
-int main() { qv::host::run(); }
