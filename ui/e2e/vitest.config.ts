@@ -12,7 +12,9 @@ export default defineConfig({
     // starve each other on a machine of two cores (which may report more processors).
     maxWorkers: 2,
     minWorkers: 1,
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // A test's own waits are bounded (eventually); these bounds only catch a hang, and a
+    // test that walks a view took close to 30 s on a machine loaded by other suites.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -69,7 +69,8 @@ describe("knowledge graph in the real engine", () => {
       const place = storedPlace(app);
       return near(place, START) ? undefined : place;
     });
-    expect(near(await placeOnCanvas(app), stored)).toBe(true);
+    // The place is saved when the drag stops; the canvas may draw it a frame later.
+    await waitFor("the canvas to show the stored place", async () => near(await placeOnCanvas(app), stored));
     expect(await app.run<number>("return document.querySelectorAll('.react-flow__node').length")).toBe(15);
     await app.keepReport("graph-dark");
 

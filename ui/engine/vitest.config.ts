@@ -11,7 +11,9 @@ export default defineConfig({
     setupFiles: ["./setup.ts"],
     environment: "node",
     fileParallelism: false,
-    testTimeout: 90_000,
+    // Each wait in a walk is bounded (waitFor); this bound only catches a hang, and the
+    // graph walk's three starts took 81 s on a machine loaded by other suites.
+    testTimeout: 180_000,
     hookTimeout: 60_000,
   },
 });

@@ -4,8 +4,13 @@
 #   dialog_test.sh PATH_TO_DIALOG_PROBE
 set -euo pipefail
 probe=$1
-for tool in Xvfb openbox xdotool wmctrl; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+for tool in Xvfb openbox xdotool wmctrl timeout; do
+  if ! command -v "$tool" > /dev/null; then
+    # In CI and under `make test` every suite runs: a missing piece fails.
+    if [[ ${CI:-} == true || ${QV_REQUIRE_ALL:-} == 1 ]]; then echo "FAIL: $tool is not installed"; exit 1; fi
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
 done
 
 # In a network namespace of its own with loopback only, so the X server, the window
@@ -28,6 +33,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Every wait is bounded in seconds, not in rounds: on a loaded machine each round's
+# programs take long to start. An X client that hangs (seen while the window manager
+# starts) is given up on and asked again.
+WAIT=45
+x() { timeout 10 "$@"; }
+
 # Nothing of the real user's: the chooser keeps its recent files under these.
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
 export XDG_RUNTIME_DIR=$work/runtime GTK_USE_PORTAL=0 NO_AT_BRIDGE=1
@@ -38,23 +49,33 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+deadline=$((SECONDS + WAIT))
+until [[ -s $work/display ]]; do
+  ((SECONDS < deadline)) || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=:$(tr -d '\n' < "$work/display")
 openbox > "$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do wmctrl -m > /dev/null 2>&1 && break; sleep 0.1; done
+deadline=$((SECONDS + WAIT))
+until x wmctrl -m > /dev/null 2>&1; do
+  ((SECONDS < deadline)) || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
+  sleep 0.1
+done
 
 # Waits for a window with this exact title and gives it the keyboard.
 focus_window() {
-  local id=""
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -1 || true)
-    [[ -n $id ]] && break
+  local id="" deadline=$((SECONDS + WAIT))
+  until id=$(x xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -1) && [[ -n $id ]]; do
+    ((SECONDS < deadline)) || { echo "FAIL: no window titled '$1'"; return 1; }
     sleep 0.1
   done
-  [[ -n $id ]] || { echo "FAIL: no window titled '$1'"; return 1; }
   sleep 0.5  # let the dialog finish mapping before typing
-  xdotool windowactivate --sync "$id" 2> /dev/null || xdotool windowfocus --sync "$id"
+  deadline=$((SECONDS + WAIT))
+  until x xdotool windowactivate --sync "$id" 2> /dev/null || x xdotool windowfocus --sync "$id"; do
+    ((SECONDS < deadline)) || { echo "FAIL: the window titled '$1' did not take the focus"; return 1; }
+    sleep 0.1
+  done
 }
 
 failures=0
@@ -74,7 +95,8 @@ check() {
     done
   fi
   local status=0
-  for _ in $(seq 150); do kill -0 "$probe_pid" 2> /dev/null || break; sleep 0.1; done
+  local deadline=$((SECONDS + WAIT))
+  while kill -0 "$probe_pid" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.1; done
   if kill -0 "$probe_pid" 2> /dev/null; then kill "$probe_pid"; fi
   wait "$probe_pid" || status=$?
   local answer

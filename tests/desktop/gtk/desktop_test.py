@@ -30,6 +30,7 @@ import traceback
 import ctypes
 
 WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core machine
+LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
 
 
 class Failure(Exception):
@@ -100,7 +101,8 @@ class Desktop:
 
     def start_window_manager(self):
         self.start_helper("the window manager", "openbox", ["openbox", "--sm-disable"],
-                          lambda: run("wmctrl", "-m", env=self.env).returncode == 0)
+                          lambda: (lambda result: result is not None and result.returncode == 0)(
+                              self.ask_x("wmctrl", "-m")))
 
     def start_tray_host(self):
         command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
@@ -136,14 +138,18 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def find_window(self, *query):
-        """The first window matching; a search that hangs (seen while a helper starts on
-        a loaded machine) counts as none found yet, so a poll asks again."""
+    def ask_x(self, *command):
+        """The result of an X client that a poll asks again; None when it hangs, as
+        xdotool and wmctrl were seen to while a helper starts on a loaded machine."""
         try:
-            result = run("xdotool", "search", *query, env=self.env, timeout=5)
+            return run(*command, env=self.env, timeout=10)
         except subprocess.TimeoutExpired:
             return None
-        ids = result.stdout.split()
+
+    def find_window(self, *query):
+        """The first window matching; a search that hangs counts as none found yet."""
+        result = self.ask_x("xdotool", "search", *query)
+        ids = result.stdout.split() if result else []
         return ids[0] if ids else None
 
     def windows(self, *query):
@@ -217,9 +223,9 @@ class App:
                 return line[len(prefix):]
         return self.wait_line(prefix)
 
-    def report(self, name):
+    def report(self, name, timeout=WAIT):
         """The page's report `name`, as JSON when it is."""
-        text = self.wait_line("REPORT " + name)
+        text = self.wait_line("REPORT " + name, timeout)
         text = text.strip()
         try:
             return json.loads(text)
@@ -303,7 +309,7 @@ def scenario_bridge(root, options):
                 stored = "kept " + results["uuid"]
                 # A lone surrogate in a message arrives as U+FFFD.
                 check(app.report("surrogate ") == "[\ufffd] end", "lone surrogate")
-                answer = app.report("image ")
+                answer = app.report("image ", timeout=LARGE_WAIT)
                 want = {"type": "string", "prefix": "data:image/png;base64,",
                         "length": len("data:image/png;base64,") + 4 * ((size + 2) // 3),
                         "size": size, "sha256": digest}
@@ -443,15 +449,18 @@ def scenario_navigation(root, options):
         app.wait_line("REPORT done")
         check(app.seen_or_wait("REPORT frame ") == "none", "a frame of another origin loaded")
 
-        downloads = os.path.join(desktop.home, "Downloads")
-        first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
-        poll("both downloads", lambda: os.path.exists(first) and os.path.exists(second)
-             and os.path.getsize(first) > 0 and os.path.getsize(second) > 0)
-        contents = sorted(open(p).read() for p in (first, second))
-        check(contents == ["# First\n", "# Second\n"], "download contents %r" % contents)
-
         window = app.window()
         poll("the window to be mapped", lambda: desktop.geometry(window)["mapped"])
+
+        # A second download of the same name, once the first has landed, is numbered.
+        downloads = os.path.join(desktop.home, "Downloads")
+        first, second = os.path.join(downloads, "note.md"), os.path.join(downloads, "note (1).md")
+        poll("the first download", lambda: os.path.exists(first) and os.path.getsize(first) > 0)
+        desktop.xdotool("mousemove", "--window", window, "200", "250")
+        desktop.xdotool("click", "1")
+        poll("the second download", lambda: os.path.exists(second) and os.path.getsize(second) > 0)
+        contents = [open(p).read() for p in (first, second)]
+        check(contents == ["# First\n", "# Second\n"], "download contents %r" % contents)
         for link_id, y, address in (("same", 50, "https://example.com/quorvanel-same-tab"),
                                     ("blank", 150, "https://example.com/quorvanel-new-tab")):
             desktop.xdotool("mousemove", "--window", window, "200", str(y))
