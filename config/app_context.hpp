@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/context.hpp"
 
 namespace qv::config {

@@ -1,3 +1,3 @@
 # Build settings of the compiled-in configuration: the built web UI, relative to the
-# native sources in src/. Its files become the embedded asset table.
+# program's sources in app/. Its files become the embedded asset table.
 set(QV_FRONTEND_DIST "../dist")

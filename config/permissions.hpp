@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/permissions.hpp"
 
 namespace qv::config {

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "lib/analysis/analysis.hpp"
-#include "lib/analysis/client.hpp"
-#include "lib/analysis/fallbacks.hpp"
+#include "analysis/analysis.hpp"
+#include "analysis/client.hpp"
+#include "analysis/fallbacks.hpp"
 
 #include "bench/common/timing.hpp"
 

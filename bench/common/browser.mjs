@@ -39,6 +39,10 @@ export async function startDevhost(binary, root) {
   return { url, origin, token, call, data, stop: () => child.kill("SIGTERM") };
 }
 
+/** The switches every benchmark starts Chromium with. */
+export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
 /** Chromium with a profile of its own; `close()` ends it and removes the profile. */
 export async function launchChromium() {
   const { chromium } = uiRequire("playwright-core");
@@ -47,8 +51,7 @@ export async function launchChromium() {
     executablePath: "/usr/bin/chromium",
     headless: true,
     viewport: { width: 1200, height: 800 },
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    args: CHROMIUM_ARGS,
   });
   return {
     context,

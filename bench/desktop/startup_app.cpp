@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/assemble.hpp"
+#include "app/commands.hpp"
+#include "app/run.hpp"
+#include "app/tray.hpp"
 #include "config/web_assets.hpp"
-#include "lib/host/assemble.hpp"
-#include "lib/host/commands.hpp"
-#include "lib/host/run.hpp"
-#include "lib/host/tray.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/shell/args.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/export/export.hpp"
-#include "lib/export/note.hpp"
+#include "export/export.hpp"
+#include "export/note.hpp"
 
 #include "bench/common/timing.hpp"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
+#include "app/image_reader.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/commands.hpp"
-#include "lib/host/image_reader.hpp"
 
 #include "bench/common/timing.hpp"
 

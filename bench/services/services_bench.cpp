@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 #include "platform/services/services.hpp"
 #include "platform/shell/app.hpp"
 #include "tests/support/fake_backend.hpp"

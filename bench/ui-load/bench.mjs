@@ -2,7 +2,8 @@
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
 // (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
-// the page's JSON.stringify; also the main script's size, plain and compressed.
+// the page's JSON.stringify; also the main script's size, plain and compressed. The sides
+// alternate pass by pass; each figure is printed as its median and range.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -11,7 +12,8 @@ import { join } from "node:path";
 import { request } from "node:http";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { launchChromium, median, startDevhost as startHost, ui, uiRequire } from "../common/browser.mjs";
+import { openBarePage } from "../common/bare-chromium.mjs";
+import { median, startDevhost as startHost, ui, uiRequire } from "../common/browser.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const esbuild = uiRequire("esbuild");
@@ -65,45 +67,25 @@ function seedSql() {
   );
 }
 
+// One sqlite3 -json of the table, timed from its start to its exit.
 function timeSqlite(db) {
-  const times = [];
-  for (let i = 0; i < RUNS; i++) {
-    const start = process.hrtime.bigint();
-    const r = spawnSync("sqlite3", ["-json", db, QUERY], { maxBuffer: 1 << 28 });
-    times.push(Number(process.hrtime.bigint() - start) / 1e6);
-    if (r.status !== 0) throw new Error(`sqlite3 failed: ${r.stderr}`);
-  }
-  return median(times);
+  const start = process.hrtime.bigint();
+  const r = spawnSync("sqlite3", ["-json", db, QUERY], { maxBuffer: 1 << 28 });
+  if (r.status !== 0) throw new Error(`sqlite3 failed: ${r.stderr}`);
+  return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-// export_notes alone, in a process of its own: the median seconds.
+// One export_notes of `notesFile`, in a process of its own: its time in milliseconds.
 function timeExportInProcess(notesFile, home) {
-  const r = spawnSync(exportBench, ["export", notesFile, String(EXPORT_RUNS)], { env: { ...process.env, HOME: home } });
+  const r = spawnSync(exportBench, ["export", notesFile, "1"], { env: { ...process.env, HOME: home } });
   if (r.status !== 0) throw new Error(`export_bench failed: ${r.stderr}`);
   return Number(String(r.stdout).split(" ")[0]) * 1e3;
 }
 
-// In the page: JSON.stringify of the notes, then export_notes through the bridge.
-async function timeExportInPage(page, notesText) {
-  await page.evaluate((text) => {
-    window.__qvNotes = JSON.parse(text);
-  }, notesText);
-  return await page.evaluate(async (runs) => {
-    const stringify = [];
-    const whole = [];
-    for (let i = 0; i < runs; i++) {
-      const start = performance.now();
-      const notesJson = JSON.stringify(window.__qvNotes);
-      stringify.push(performance.now() - start);
-      await window.__qvBridge.invoke("export_notes", { format: "json", notesJson });
-      whole.push(performance.now() - start);
-    }
-    const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-    return { stringify: median(stringify), whole: median(whole) };
-  }, EXPORT_RUNS);
-}
-
-async function timeLoadNotes(host, notesText) {
+// The page of the host with the notes store, outside Playwright (see bare-chromium.mjs).
+// Only the page and the bridge script load: the application's own script stays out, so
+// its start-up reads do not run beside the measured ones.
+async function openStorePage(host, notesText) {
   const bundle = esbuild.buildSync({
     entryPoints: [join(here, "entry.ts")],
     bundle: true,
@@ -113,34 +95,50 @@ async function timeLoadNotes(host, notesText) {
     absWorkingDir: ui,
     nodePaths: [join(ui, "node_modules")],
   }).outputFiles[0].text;
-  const chromium = await launchChromium();
-  const { context } = chromium;
+  const page = await openBarePage(host.url, { blocked: ["/assets/"] });
   try {
-    // Only the page and the bridge script load: the application's own script stays out,
-    // so its start-up reads do not run beside the measured ones.
-    await context.route("**/*", (route) => {
-      const url = new URL(route.request().url());
-      return url.origin === host.origin && !url.pathname.startsWith("/assets/") ? route.continue() : route.abort();
-    });
-    const page = context.pages()[0] ?? (await context.newPage());
-    await page.goto(host.url);
-    await page.addScriptTag({ content: bundle });
-    const load = await page.evaluate(async (runs) => {
-      const store = window.__qvBench.useNoteStore;
-      await store.getState().loadNotes(); // warm-up: opens the database
-      const times = [];
-      for (let i = 0; i < runs; i++) {
-        const start = performance.now();
-        await store.getState().loadNotes();
-        times.push(performance.now() - start);
-      }
-      times.sort((a, b) => a - b);
-      return { median: times[Math.floor(runs / 2)], count: store.getState().notes.length };
-    }, RUNS);
-    return { ...load, exported: await timeExportInPage(page, notesText) };
-  } finally {
-    await chromium.close();
+    await page.evaluate((script) => (0, eval)(script), bundle);
+    await page.evaluate(async (text) => {
+      window.__qvNotes = JSON.parse(text);
+      await window.__qvBench.useNoteStore.getState().loadNotes(); // warm-up: opens the database
+    }, notesText);
+    return page;
+  } catch (error) {
+    await page.close();
+    throw error;
   }
+}
+
+// One loadNotes in the page: its time, and how many notes the store then holds.
+const timeLoadNotes = (page) =>
+  page.evaluate(async () => {
+    const store = window.__qvBench.useNoteStore;
+    const start = performance.now();
+    await store.getState().loadNotes();
+    return { ms: performance.now() - start, count: store.getState().notes.length };
+  });
+
+// One export from the page: JSON.stringify of the notes, then export_notes through the
+// bridge; the time of the first and of the whole.
+const timeExportInPage = (page) =>
+  page.evaluate(async () => {
+    const start = performance.now();
+    const notesJson = JSON.stringify(window.__qvNotes);
+    const stringify = performance.now() - start;
+    await window.__qvBridge.invoke("export_notes", { format: "json", notesJson });
+    return { stringify, whole: performance.now() - start };
+  });
+
+// Runs every measurement of `steps` once per pass, in turn, the order reversed every other
+// pass so that neither side always goes first; each step's times by name.
+async function alternate(passes, steps) {
+  const times = Object.fromEntries(Object.keys(steps).map((name) => [name, []]));
+  for (let pass = 0; pass < passes; pass++) {
+    const order = Object.entries(steps);
+    if (pass % 2 === 1) order.reverse();
+    for (const [name, step] of order) times[name].push(await step());
+  }
+  return times;
 }
 
 function mainScriptSize() {
@@ -164,25 +162,42 @@ try {
   if (generated.status !== 0) throw new Error(`generating notes failed: ${generated.stderr}`);
   const notesText = readFileSync(notesFile, "utf8");
 
-  const sqlite = timeSqlite(db);
-  const load = await timeLoadNotes(host, notesText);
-  const exportAlone = timeExportInProcess(notesFile, join(root, "home"));
-  if (load.count !== NOTES) throw new Error(`loadNotes read ${load.count} notes, not ${NOTES}`);
   const select = { db: "sqlite:quorvanel.db", query: QUERY, values: [] };
-  const answer = async (encoding) => {
-    const times = [];
-    for (let i = 0; i < 3; i++) times.push(await host.timeCall("plugin:sql|select", select, encoding));
-    return median(times);
-  };
-  const hostAnswer = await answer("gzip, deflate, br");
-  const ratio = load.median / sqlite;
-  const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
-  console.log(`sqlite3 -json of ${NOTES} notes (median of ${RUNS})        ${ms(sqlite)}`);
-  console.log(`loadNotes in Chromium via the dev host (median of ${RUNS}) ${ms(load.median)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
-  console.log(`the host's answer to that select (curl-like client)      ${ms(hostAnswer)}`);
-  const exportRatio = load.exported.whole / (exportAlone + load.exported.stringify);
-  console.log(`export of ${NOTES} notes (${(notesText.length / 1e6).toFixed(1)} MB) from the page, end to end (median of ${EXPORT_RUNS}) ${ms(load.exported.whole)}`);
-  console.log(`  export_notes in process ${ms(exportAlone)} + the page's JSON.stringify ${ms(load.exported.stringify)}  ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
+  const home = join(root, "home");
+  const page = await openStorePage(host, notesText);
+  let load, exported;
+  try {
+    load = await alternate(RUNS, {
+      sqlite: () => timeSqlite(db),
+      host: () => host.timeCall("plugin:sql|select", select, "gzip, deflate, br"),
+      page: () => timeLoadNotes(page),
+    });
+    exported = await alternate(EXPORT_RUNS, {
+      alone: () => timeExportInProcess(notesFile, home),
+      page: () => timeExportInPage(page),
+    });
+  } finally {
+    await page.close();
+  }
+  const counts = new Set(load.page.map((r) => r.count));
+  if (counts.size !== 1 || !counts.has(NOTES)) throw new Error(`loadNotes read ${[...counts]} notes, not ${NOTES}`);
+
+  const loadNotes = load.page.map((r) => r.ms);
+  const stringify = exported.page.map((r) => r.stringify);
+  const whole = exported.page.map((r) => r.whole);
+  const figure = (xs) =>
+    `${median(xs).toFixed(1)} ms`.padStart(10) + `  (${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)})`;
+  const ratio = median(loadNotes) / median(load.sqlite);
+  console.log(`median (range) of ${RUNS} alternating passes, ${NOTES} notes:`);
+  console.log(`  sqlite3 -json                                   ${figure(load.sqlite)}`);
+  console.log(`  loadNotes in Chromium via the dev host          ${figure(loadNotes)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
+  console.log(`  the host's answer to that select (node client)  ${figure(load.host)}`);
+  const exportRatio = median(whole) / (median(exported.alone) + median(stringify));
+  console.log(`export of ${NOTES} notes (${(notesText.length / 1e6).toFixed(1)} MB), median (range) of ${EXPORT_RUNS} alternating passes:`);
+  console.log(`  from the page, end to end                       ${figure(whole)}`);
+  console.log(`  export_notes in process                         ${figure(exported.alone)}`);
+  console.log(`  the page's JSON.stringify                       ${figure(stringify)}`);
+  console.log(`  end to end / (export_notes + JSON.stringify)    ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
   process.exitCode = ratio < 2 && exportRatio <= 1.5 ? 0 : 1;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "lib/json/utf8.hpp"
+#include "base/json/utf8.hpp"
 
 namespace qv::gtk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/backend.hpp"
 #include "platform/shell/json.hpp"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/backend.hpp"
 #include "platform/shell/call.hpp"
 #include "platform/shell/context.hpp"

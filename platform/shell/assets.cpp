@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "lib/hex.hpp"
+#include "base/hex.hpp"
 
 namespace qv::shell {
 namespace {

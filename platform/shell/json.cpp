@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json/reader.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
 
 namespace qv::shell {
 namespace {

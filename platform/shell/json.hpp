@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace qv::shell {
 
@@ -33,7 +33,7 @@ Result<CallMessage> parse_call_message(std::string_view text);
 std::string to_json_text(const Json& value);
 
 // A text as a JSON string literal (quotes included), escaped as every JSON text of the
-// native side is (lib/json/writer.hpp), invalid UTF-8 replaced.
+// native side is (base/json/writer.hpp), invalid UTF-8 replaced.
 std::string json_string(std::string_view text);
 
 }  // namespace qv::shell

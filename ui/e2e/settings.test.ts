@@ -211,7 +211,9 @@ describe("settings dialog", () => {
     expect(await message.textContent()).toBe(`Exported to ${markdownPath} (${kb(markdownPath)} KB)`);
 
     await dialog(page).getByRole("button", { name: "Export JSON" }).click();
-    await eventually(() => exportsIn(host).length).toBe(2);
+    // Counted once the page reports it: while the export writes, its temporary file lies beside.
+    await eventually(() => message.textContent()).toMatch(/\.json \(/);
+    expect(exportsIn(host)).toHaveLength(2);
     const json = exportsIn(host).find((name) => name.endsWith(".json"))!;
     const jsonPath = join(host.home, "QuorvanelExports", json);
     await eventually(() => message.textContent()).toBe(`Exported to ${jsonPath} (${kb(jsonPath)} KB)`);

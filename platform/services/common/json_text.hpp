@@ -1,6 +1,6 @@
 // Numbers written straight into a JSON text, and the growth of a large text, for the
 // hot paths that cannot afford a document tree (rows of a select). Strings go through
-// qv_json's append_string (lib/json/writer.hpp), the native side's one escaping.
+// qv_json's append_string (base/json/writer.hpp), the native side's one escaping.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/json/writer.hpp"
+#include "base/json/writer.hpp"
 #include "platform/services/common/json_text.hpp"
 
 namespace qv::services::sql {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/services/sql/database.hpp"
 #include "platform/services/sql/migration.hpp"
 

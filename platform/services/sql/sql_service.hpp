@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/services/sql/database.hpp"
 #include "platform/services/sql/migration.hpp"
 #include "platform/services/sql/migrator.hpp"

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "base/json/utf8.hpp"
 #include "base/posix.hpp"
-#include "lib/json/utf8.hpp"
 
 namespace qv::services::store {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/shell/json.hpp"
 
 namespace qv::services::store {

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/assemble.hpp"
+#include "app/commands.hpp"
+#include "app/run.hpp"
+#include "app/tray.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/assemble.hpp"
-#include "lib/host/commands.hpp"
-#include "lib/host/run.hpp"
-#include "lib/host/tray.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/shell/args.hpp"
 

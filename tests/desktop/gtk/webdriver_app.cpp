@@ -6,8 +6,8 @@
 // window.__qvPageProblems for the walks to read. Test-only: never installed.
 #include <utility>
 
+#include "app/run.hpp"
 #include "config/web_assets.hpp"
-#include "lib/host/run.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/analysis/analysis.hpp"
-#include "lib/analysis/fallbacks.hpp"
+#include "analysis/analysis.hpp"
+#include "analysis/fallbacks.hpp"
 
 using namespace qv::analysis;
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/json/utf8.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/utf8.hpp"
+#include "base/json/writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using nlohmann::json;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/export/note.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/writer.hpp"
+#include "export/note.hpp"
 
 namespace {
 

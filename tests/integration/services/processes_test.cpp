@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 #include "platform/services/sql/migrator.hpp"
 #include "tests/integration/services/process.hpp"
 #include "tests/unit/services/harness.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 #include "platform/services/sql/sql_service.hpp"
 #include "platform/services/store/store_service.hpp"
 #include "tests/unit/services/harness.hpp"

@@ -1,15 +1,15 @@
 // The analysis record's two JSON forms, the prompt, the reply cleaning, and the command
 // end to end against a stand-in model server on loopback.
-#include "lib/analysis/analysis.hpp"
+#include "analysis/analysis.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/client.hpp"
+#include "analysis/texts.hpp"
 #include "fake_server.hpp"
 #include "print.hpp"
-#include "lib/analysis/client.hpp"
-#include "lib/analysis/texts.hpp"
 
 namespace qv::analysis {
 namespace {

@@ -1,7 +1,7 @@
 // The model-server client against a stand-in server on loopback: every row of the
 // failure table for both operations, the request as the server receives it, and calls
 // that overlap.
-#include "lib/analysis/client.hpp"
+#include "analysis/client.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "analysis/texts.hpp"
 #include "fake_server.hpp"
-#include "lib/analysis/texts.hpp"
 
 namespace qv::analysis {
 namespace {

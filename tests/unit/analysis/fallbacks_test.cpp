@@ -1,6 +1,6 @@
 // The line-based reading of unusable replies and the offline keyword count, as tables
 // of inputs and the records they must give.
-#include "lib/analysis/fallbacks.hpp"
+#include "analysis/fallbacks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "lib/analysis/analysis.hpp"
+#include "analysis/analysis.hpp"
 
 namespace qv::analysis {
 

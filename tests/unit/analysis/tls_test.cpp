@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "lib/analysis/client.hpp"
-#include "lib/analysis/texts.hpp"
+#include "analysis/client.hpp"
+#include "analysis/texts.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace qv::analysis {

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/export/export.hpp"
-#include "lib/export/files.hpp"
+#include "export/export.hpp"
+#include "export/files.hpp"
 
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "lib/export/note.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/writer.hpp"
+#include "export/note.hpp"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The command table and its two inline commands: exact names, arguments read before any
 // body runs, the export's folder, and the image reader's answer through the bridge.
-#include "lib/host/commands.hpp"
+#include "app/commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/image_reader.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/image_reader.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/unit/shell/invoke_helpers.hpp"

@@ -1,5 +1,5 @@
 // The image reader: the type by extension, standard Base64, and the read errors.
-#include "lib/host/image_reader.hpp"
+#include "app/image_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with an 8 MiB stack, and the three fatal paths (thread, context, application), each a
 // line on standard error and exit status 101 without a window; at the end, the stores
 // written although a model call still waits. Paths that end the process run in a child.
-#include "lib/host/run.hpp"
+#include "app/run.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "app/assemble.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/assemble.hpp"
 #include "tests/support/fake_backend.hpp"
 #include "tests/support/held_model_server.hpp"
 #include "tests/support/temp_folder.hpp"

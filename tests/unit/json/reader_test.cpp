@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/reader.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/json/utf8.hpp"
-#include "lib/json/writer.hpp"
+#include "base/json/utf8.hpp"
+#include "base/json/writer.hpp"
 
 namespace {
 

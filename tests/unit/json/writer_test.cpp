@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/json/writer.hpp"
+#include "base/json/writer.hpp"
 
 namespace {
 

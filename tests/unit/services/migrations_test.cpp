@@ -1,12 +1,12 @@
 // The four migration texts, rebuilt from the layout rules of the schema and compared
 // byte for byte: any drift would lock users out of their existing database. And the
 // program as assembled applies them to the database the web UI opens.
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 
 #include <gtest/gtest.h>
 
+#include "app/assemble.hpp"
 #include "config/app_context.hpp"
-#include "lib/host/assemble.hpp"
 #include "platform/services/sql/migrator.hpp"
 #include "tests/unit/services/harness.hpp"
 #include "tests/unit/services/sqlite_file.hpp"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "lib/host/migrations.hpp"
+#include "app/migrations.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/sql/migrator.hpp"
 #include "tests/unit/services/harness.hpp"

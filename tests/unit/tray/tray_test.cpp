@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "lib/host/tray.hpp"
+#include "app/tray.hpp"
 #include "tests/support/fake_backend.hpp"
 
 namespace qv::host {

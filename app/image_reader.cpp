@@ -1,0 +1,127 @@
+#include "app/image_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "base/posix.hpp"
+
+namespace qv::host {
+namespace {
+
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Every 12-bit value as its two Base64 characters: three input bytes become two look-ups.
+constexpr std::array<char, 8192> make_pairs() {
+  std::array<char, 8192> pairs{};
+  for (int i = 0; i < 4096; ++i) {
+    pairs[2 * i] = ALPHABET[i >> 6];
+    pairs[2 * i + 1] = ALPHABET[i & 63];
+  }
+  return pairs;
+}
+constexpr std::array<char, 8192> PAIRS = make_pairs();
+
+std::size_t encoded_size(std::size_t n) { return (n + 2) / 3 * 4; }
+
+void encode_into(const unsigned char* in, std::size_t n, char* out) {
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, out += 4) {
+    const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+    std::memcpy(out, &PAIRS[2 * (v >> 12)], 2);
+    std::memcpy(out + 2, &PAIRS[2 * (v & 0xFFF)], 2);
+  }
+  if (std::size_t left = n - i) {
+    const unsigned v = unsigned(in[i]) << 16 | (left == 2 ? unsigned(in[i + 1]) << 8 : 0u);
+    out[0] = ALPHABET[v >> 18];
+    out[1] = ALPHABET[(v >> 12) & 63];
+    out[2] = left == 2 ? ALPHABET[(v >> 6) & 63] : '=';
+    out[3] = '=';
+  }
+}
+
+// `head`, the Base64 text of the whole file, `tail`, in one text. The file is read in
+// small chunks encoded as they come, so only the answer itself is ever held whole;
+// sized by fstat, but read to the end whatever that said.
+Result<std::string> encode_file(const std::string& path, std::string_view head, std::string_view tail) {
+  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(posix::os_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(posix::os_error_text(errno));
+  const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
+
+  std::string out;
+  std::size_t capacity = head.size() + encoded_size(expected) + tail.size();
+  out.reserve(capacity);
+  posix::advise_huge_pages(out.data(), capacity);
+  out.resize(capacity);
+  std::memcpy(out.data(), head.data(), head.size());
+  std::size_t at = head.size();
+
+  constexpr std::size_t CHUNK = 3 * 64 * 1024;  // a multiple of 3: only the last chunk pads
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[CHUNK]);
+  while (true) {
+    std::size_t got = 0;
+    if (const std::error_code error = posix::read_full(fd.get(), {chunk.get(), CHUNK}, got))
+      return fail(posix::os_error_text(error));
+    if (got == 0) break;
+    const std::size_t need = at + encoded_size(got) + tail.size();
+    if (need > out.size()) out.resize(std::max(need, out.size() * 2));  // the file grew
+    encode_into(chunk.get(), got, out.data() + at);
+    at += encoded_size(got);
+    if (got < CHUNK) break;
+  }
+  std::memcpy(out.data() + at, tail.data(), tail.size());
+  out.resize(at + tail.size());
+  return out;
+}
+
+Result<std::string> data_url(std::string_view path, std::string_view quote) {
+  // A path with a NUL in it names no file; opening its prefix would read the wrong one.
+  if (path.find('\0') != std::string_view::npos)
+    return fail(std::string(READ_IMAGE_FAILED) + "file name contained an unexpected NUL byte");
+  const std::string head = std::string(quote) + "data:" + std::string(image_type_for(path)) + ";base64,";
+  auto url = encode_file(std::string(path), head, quote);
+  if (!url) return fail(std::string(READ_IMAGE_FAILED) + url.error());
+  return url;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Equal, ignoring ASCII case. Full Unicode lower-casing gives the same answer here: no
+// character outside ASCII lower-cases to one of the table's letters alone.
+bool extension_is(std::string_view ext, std::string_view lower) {
+  if (ext.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < ext.size(); ++i)
+    if (ascii_lower(ext[i]) != lower[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string base64_encode(std::span<const unsigned char> bytes) {
+  std::string out(encoded_size(bytes.size()), '\0');
+  encode_into(bytes.data(), bytes.size(), out.data());
+  return out;
+}
+
+std::string_view image_type_for(std::string_view path) {
+  std::size_t dot = path.rfind('.');
+  std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  if (extension_is(ext, "jpg") || extension_is(ext, "jpeg")) return "image/jpeg";
+  if (extension_is(ext, "gif")) return "image/gif";
+  if (extension_is(ext, "webp")) return "image/webp";
+  if (extension_is(ext, "bmp")) return "image/bmp";
+  return "image/png";
+}
+
+Result<std::string> read_image_base64(std::string_view path) { return data_url(path, ""); }
+
+Result<std::string> read_image_base64_json(std::string_view path) { return data_url(path, "\""); }
+
+}  // namespace qv::host
