@@ -55,10 +55,7 @@ def roundtrip(desktop, command):
 
 def main():
     build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if os.environ.get("QV_DESKTOP_NETNS") != "1":
-        unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
-        os.execvpe(unshare[0], unshare + [sys.executable] + sys.argv, dict(os.environ, QV_DESKTOP_NETNS="1"))
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    desktop_test.loopback_only()
 
     ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app")]
     peer = [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist]

@@ -6,12 +6,22 @@
 // the round trips are timed here: calls are sequential, so the time between two calls'
 // arrivals is one whole round trip (answer to the page, the page's next call back). It
 // writes "ROUNDTRIP {median_ms, p99_ms}" over the 1,000 intervals.
+// With --probe PROBE_FILE [NAME=PATH]..., the bridge benchmark's side of ours: the page is
+// index.html alone with the probe script, which calls through the bridge as the web UI
+// does. Two commands serve it: bench_file {name} answers with the named file's text as
+// the value (a JSON file), bench_select_alone {runs, out} times the select of every note
+// through the SQL service in process, without the bridge, writes its answer to `out`
+// and answers with the median milliseconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "app/assemble.hpp"
 #include "app/commands.hpp"
@@ -36,6 +46,39 @@ document.addEventListener('DOMContentLoaded', () => {
 )JS";
 
 std::vector<std::chrono::steady_clock::time_point> arrivals;
+std::map<std::string, std::string, std::less<>> named;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One select after another, each started on the main thread as the bridge starts it and
+// timed until the SQL service hands over the whole answer.
+struct SelectAlone {
+  qv::shell::Application& app;
+  qv::shell::Reply reply;
+  int runs;
+  std::string out;
+  std::vector<double> times;
+
+  static void next(std::shared_ptr<SelectAlone> self) {
+    auto start = std::chrono::steady_clock::now();
+    qv::shell::Json args = {{"db", "sqlite:quorvanel.db"}, {"query", "SELECT * FROM notes ORDER BY created_at DESC"}};
+    qv::shell::Reply sink([self, start](qv::shell::Answer answer) {
+      self->times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      self->app.backend().dispatch([self, answer = std::move(answer)] {
+        if (!answer.ok) return self->reply.reject(answer.payload);
+        if (int(self->times.size()) < self->runs) return next(self);
+        std::ofstream(self->out, std::ios::binary) << answer.payload;
+        std::sort(self->times.begin(), self->times.end());
+        self->reply.resolve(self->times[self->times.size() / 2]);
+      });
+    });
+    qv::shell::CallOrigin origin{"main", "main", true, "quorvanel://localhost/"};
+    self->app.invoke({"plugin:sql|select", std::move(args), std::move(sink), origin, {}});
+  }
+};
 
 
 bool bench_commands(qv::shell::Call& call, qv::shell::Application& app) {
@@ -52,16 +95,48 @@ bool bench_commands(qv::shell::Call& call, qv::shell::Application& app) {
     call.reply.resolve(nullptr);
     return true;
   }
+  if (call.name == "bench_file") {
+    auto name = qv::shell::arg_string(call, "name");
+    auto found = name ? named.find(*name) : named.end();
+    if (found == named.end()) call.reply.reject("no such file");
+    else call.reply.resolve_json(found->second);
+    return true;
+  }
+  if (call.name == "bench_select_alone") {
+    auto out = qv::shell::arg_string(call, "out");
+    int runs = call.args.value("runs", 5);
+    SelectAlone::next(std::make_shared<SelectAlone>(SelectAlone{app, call.reply, runs, out ? *out : "", {}}));
+    return true;
+  }
   return qv::host::dispatch_command(call, app);
+}
+
+// The page alone, without the web UI's scripts and styles.
+qv::shell::EmbeddedAssets page_only() {
+  static std::vector<qv::shell::AssetEntry> entries;
+  qv::shell::EmbeddedAssets all = qv::assets::web_assets();
+  for (const auto& entry : all.entries())
+    if (entry.key == "/index.html") entries.push_back(entry);
+  return {entries, all.script_hashes()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool roundtrip = argc > 1 && std::string_view(argv[1]) == "--roundtrip";
+  bool probing = argc > 2 && std::string_view(argv[1]) == "--probe";
   std::string probe = std::string("const ROUNDTRIP = ") + (roundtrip ? "true" : "false") + ";\n" + PROBE;
+  if (probing) {
+    probe = read_file(argv[2]);
+    for (int i = 3; i < argc; ++i) {
+      std::string_view pair = argv[i];
+      std::size_t equals = pair.find('=');
+      if (equals == std::string_view::npos) return 2;
+      named.emplace(std::string(pair.substr(0, equals)), read_file(std::string(pair.substr(equals + 1))));
+    }
+  }
   qv::host::Startup startup;
-  startup.assets = qv::assets::web_assets();
+  startup.assets = probing ? page_only() : qv::assets::web_assets();
   startup.assemble = [] {
     qv::shell::Builder builder = qv::host::assemble();
     // The setup hook runs right after the window is made: a mark for the breakdown.

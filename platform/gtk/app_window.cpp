@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gtk/ascii_json.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/gtk/web_context.hpp"
 
@@ -48,9 +49,9 @@ struct PendingReply {
 
   // On the main thread: resolves the page's promise with [1, the value's JSON text] or
   // [0, the error as a JSON string]. The value's text becomes a script string as the
-  // service wrote it, without being copied into a larger text first.
+  // service wrote it, in ASCII, without being copied into a larger text first.
   void deliver(shell::Answer answer) {
-    auto* owner = new std::string(answer.ok ? std::move(answer.payload) : shell::json_string(answer.payload));
+    auto* owner = new std::string(ascii_json(answer.ok ? std::move(answer.payload) : shell::json_string(answer.payload)));
     GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
     JSCValue* text = jsc_value_new_string_from_bytes(script, bytes);

@@ -183,6 +183,16 @@ class Desktop:
                 process.wait()
 
 
+def loopback_only():
+    """Re-runs this script inside a network namespace with loopback only (once), then
+    brings loopback up there."""
+    if os.environ.get("QV_DESKTOP_NETNS") != "1":
+        unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
+        env = dict(os.environ, QV_DESKTOP_NETNS="1")
+        os.execvpe(unshare[0], unshare + [sys.executable] + sys.argv, env)
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
 class App:
     """A program under test, its standard output read line by line."""
 
@@ -620,12 +630,7 @@ def main():
     if options.scenario == "installed" and not options.wm_class:
         parser.error("the installed scenario needs --wm-class")
 
-    if os.environ.get("QV_DESKTOP_NETNS") != "1":
-        # Re-run inside a network namespace with loopback only.
-        unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
-        env = dict(os.environ, QV_DESKTOP_NETNS="1")
-        os.execvpe(unshare[0], unshare + [sys.executable] + sys.argv, env)
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    loopback_only()
 
     root = tempfile.mkdtemp(prefix="qv-desktop-%s-" % options.scenario)
     started = time.monotonic()

@@ -1,11 +1,14 @@
 // The desktop backend's rules that need no display: GDK button events as tray events,
-// what counts as the program's own origin, and where a download lands.
+// what counts as the program's own origin, where a download lands, and answers in ASCII.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/gtk/ascii_json.hpp"
 #include "platform/gtk/tray_icon.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -106,6 +109,39 @@ TEST_F(DownloadDestination, StaysInTheFolder) {
     EXPECT_EQ(path.filename().string(), expected);
   }
 }
+
+struct AsciiCase {
+  const char* name;
+  std::string text;
+  std::string ascii;
+};
+
+class AsciiJson : public testing::TestWithParam<AsciiCase> {};
+
+TEST_P(AsciiJson, EscapesEveryCharacterBeyondAsciiAndKeepsTheValue) {
+  const AsciiCase& c = GetParam();
+  std::string ascii = ascii_json(c.text);
+  EXPECT_EQ(ascii, c.ascii);
+  for (char byte : ascii) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+  // The escaped text reads as the same value (ill-formed input as U+FFFD).
+  auto original = nlohmann::json::parse(c.text, nullptr, false);
+  if (!original.is_discarded()) {
+    EXPECT_EQ(nlohmann::json::parse(ascii), original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AsciiJson,
+    testing::Values(AsciiCase{"ascii", R"({"a":"plain \"text\"","n":[1,2.5,null]})",
+                              R"({"a":"plain \"text\"","n":[1,2.5,null]})"},
+                    AsciiCase{"two_bytes", "[\"caf\xC3\xA9 na\xC3\xAFve\"]", R"(["caf\u00e9 na\u00efve"])"},
+                    AsciiCase{"three_bytes", "[\"\xE4\xB8\xAD\xE6\x96\x87\xE2\x82\xAC\"]", R"(["\u4e2d\u6587\u20ac"])"},
+                    AsciiCase{"four_bytes", "[\"a\xF0\x9F\x98\x80" "b\xF4\x8F\xBF\xBF\"]",
+                              R"(["a\ud83d\ude00b\udbff\udfff"])"},
+                    AsciiCase{"long_runs", "[\"" + std::string(37, 'x') + "\xC3\xA9" + std::string(21, 'y') + "\"]",
+                              "[\"" + std::string(37, 'x') + "\\u00e9" + std::string(21, 'y') + "\"]"},
+                    AsciiCase{"ill_formed", "[\"a\xC3\xE2\x82z\xFF\"]", R"(["a\ufffd\ufffdz\ufffd"])"}),
+    [](const testing::TestParamInfo<AsciiCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::gtk

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Large arguments and answers through the real window's bridge, against a bare
+WebKitGTK window whose script-message handler answers at once, in the same run.
+
+bridge_bench.py BUILD_DIR DIST_DIR
+
+Both windows get the same page (index.html alone) and the same probe (bridge_probe.js
+after the web UI's notes store). Ours: loadNotes of 10,000 notes (the store's read,
+the select answered through the bridge), the export of those notes from the page
+(JSON.stringify, export_notes through the bridge), the export's argument alone (to a
+command that ignores it) and the select's answer alone. The bare window: the same bytes
+as raw script messages, both ways, and through its scheme (a POST body, a GET answer).
+In process: export_notes on the same notes text (bench/export's export_bench) and the
+select through the SQL service without the bridge (timed inside our program).
+Goals: export in our window / (bare transfer of the message + export_notes in process
++ JSON.stringify) <= 1.3; loadNotes / (bare transfer of the answer + select in process)
+<= 1.3. Processes alternate; each does RUNS of every step; medians over all.
+Beside them each side's peak memory (VmHWM of the program's own process, not the web
+process), and ours once more with glibc's mmap threshold at 128 KiB.
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
+import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
+
+PASSES = int(os.environ.get("QV_BENCH_PASSES", "3"))
+NOTES = 10000
+TARGET = 1.3
+UI = os.path.join(HERE, "..", "..", "ui")
+
+
+def probe_script(path):
+    """The notes store bundled for the page, then the probe."""
+    bundle = subprocess.run(
+        [os.path.join(UI, "node_modules", ".bin", "esbuild"), os.path.join(HERE, "..", "ui-load", "entry.ts"),
+         "--bundle", "--format=iife", "--minify", "--log-level=warning"],
+        cwd=UI, check=True, capture_output=True, text=True).stdout
+    with open(os.path.join(HERE, "bridge_probe.js")) as f:
+        probe = f.read()
+    with open(path, "w") as f:
+        f.write(bundle + "\n" + probe)
+
+
+def peak_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        return int(next(line for line in status if line.startswith("VmHWM")).split()[1])
+
+
+def measure(desktop, command, env=None):
+    app = desktop_test.App(desktop, command, env=env)
+    try:
+        text = app.wait_line("RESULT ", timeout=600)
+        result = json.loads(text)
+        result["peak_kib"] = peak_kib(app.process.pid)
+        print("  (%s window measured)" % result["window"], file=sys.stderr, flush=True)
+        return result
+    except desktop_test.Failure:
+        failed = [line for line in app.seen if line.startswith("FAILED ")]
+        raise SystemExit("bridge bench: %s: %s" % (command[0], failed or app.stderr()[-2000:]))
+    finally:
+        app.stop()
+
+
+def median(results, name):
+    values = [t for r in results for t in r["times"][name]]
+    return statistics.median(values), min(values), max(values)
+
+
+def export_alone(build, notes, home):
+    out = subprocess.run([os.path.join(build, "bench", "export", "export_bench"), "export", notes, "5"],
+                         env=dict(os.environ, HOME=home), check=True, capture_output=True, text=True).stdout
+    return float(out.split()[0]) * 1e3
+
+
+def main():
+    build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    desktop_test.loopback_only()
+
+    root = tempfile.mkdtemp(prefix="qv-bridge-bench-")
+    desktop = desktop_test.Desktop(root)
+    try:
+        notes = os.path.join(root, "notes.json")
+        answer = os.path.join(root, "answer.json")
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "export", "generate_notes.py"), str(NOTES), notes],
+                       check=True)
+        probe = os.path.join(root, "probe.js")
+        probe_script(probe)
+        ours_probe = os.path.join(root, "ours-probe.js")
+        with open(ours_probe, "w") as f, open(probe) as p:
+            f.write("window.__qvBenchAnswerFile = %s;\n" % json.dumps(answer) + p.read())
+        ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app"), "--probe", ours_probe, "notes=" + notes]
+        bare = [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist, "--probe", probe,
+                "notes=" + notes, "answer=" + answer, "answer_ascii=" + answer + ".ascii"]
+        home = desktop.env["HOME"]
+        exports = os.path.join(home, "exports")
+        os.makedirs(exports)
+
+        def clear_exports():
+            shutil.rmtree(os.path.join(home, "QuorvanelExports"), ignore_errors=True)
+
+        # The first run of ours seeds the database and writes the select's answer.
+        measure(desktop, ours)
+        clear_exports()
+        with open(answer, encoding="utf-8") as f, open(answer + ".ascii", "w") as out:
+            out.write(json.dumps(json.load(f), ensure_ascii=True, separators=(",", ":")))
+        ours_runs, bare_runs, tuned_runs, alone = [], [], [], []
+        tuned_env = dict(desktop.env, MALLOC_MMAP_THRESHOLD_=str(128 * 1024))
+        for _ in range(PASSES):
+            ours_runs.append(measure(desktop, ours))
+            clear_exports()
+            bare_runs.append(measure(desktop, bare))
+            tuned_runs.append(measure(desktop, ours, env=tuned_env))
+            clear_exports()
+            alone.append(export_alone(build, notes, exports))
+            shutil.rmtree(exports)
+            os.makedirs(exports)
+            clear_exports()
+        return report(ours_runs, bare_runs, tuned_runs, alone, notes, answer)
+    finally:
+        desktop.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def report(ours, bare, tuned, alone, notes, answer):
+    mb = lambda path: os.path.getsize(path) / 1e6  # noqa: E731
+    line = lambda label, m: print("  %-58s %8.1f ms  (%.1f-%.1f)" % (label, *m))  # noqa: E731
+    message_mb = ours[0]["message_bytes"] / 1e6
+    print("notes: %d; notes text %.1f MB, export message %.1f MB (characters), select answer %.1f MB"
+          % (ours[0]["notes"], mb(notes), message_mb, mb(answer)))
+    print("medians of %d (%d processes each, alternating; range in brackets)" % (PASSES * 5, PASSES))
+    m = {name: median(ours, name) for name in ours[0]["times"]}
+    b = {name: median(bare, name) for name in bare[0]["times"]}
+    select_alone = statistics.median(r["select_alone"] for r in ours)
+    export_in_process = statistics.median(alone)
+    line("ours: the export's argument alone (get_app_version)", m["argument"])
+    line("bare: the same message as a script message", b["argument"])
+    line("bare: the same message as a POST body to its scheme", b["scheme_argument"])
+    line("ours: the select's answer alone (with JSON.parse)", m["answer"])
+    line("bare: the same answer as a script message (string)", b["answer"])
+    line("bare: JSON.parse of that answer", b["answer_parse"])
+    line("bare: the same answer as a GET from its scheme (text)", b["scheme_answer"])
+    line("bare: the answer with non-ASCII escaped, as a script message", b["ascii_answer"])
+    line("bare: JSON.parse of that", b["ascii_answer_parse"])
+    line("ours: the notes text as an answer (with JSON.parse)", m["notes_answer"])
+    line("bare: the notes text as a script message (string)", b["notes_answer"])
+    print("  %-58s %8.1f ms" % ("select in process (SQL service, no bridge)", select_alone))
+    print("  %-58s %8.1f ms" % ("export_notes in process", export_in_process))
+    line("JSON.stringify of the notes (ours)", m["stringify"])
+    export_floor = b["argument"][0] + export_in_process + m["stringify"][0]
+    export_ratio = m["export"][0] / export_floor
+    load_floor = b["answer"][0] + select_alone
+    load_ratio = m["load_notes"][0] / load_floor
+    ok = export_ratio <= TARGET and load_ratio <= TARGET
+    print("export of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + export_notes + stringify) "
+          "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["export"], export_floor, export_ratio, TARGET))
+    print("loadNotes of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + select in process) "
+          "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["load_notes"], load_floor, load_ratio, TARGET))
+    peak = lambda runs: statistics.median(r["peak_kib"] for r in runs) / 1024  # noqa: E731
+    print("peak memory of the program's process: ours %.0f MiB, ours with a 128 KiB mmap threshold %.0f MiB, "
+          "bare window %.0f MiB" % (peak(ours), peak(tuned), peak(bare)))
+    print("  with the threshold: loadNotes %.1f ms, export %.1f ms"
+          % (median(tuned, "load_notes")[0], median(tuned, "export")[0]))
+    print("bridge bench: " + ("ok" if ok else "OVER TARGET"))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

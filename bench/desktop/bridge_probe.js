@@ -1,0 +1,97 @@
+// The page side of the bridge benchmark, injected into both windows after the web UI's
+// notes store (window.__qvBench). In our window it calls through window.__qvBridge as the
+// web UI does; in the bare window it posts the same bytes as raw script messages and
+// through the scheme, whose handlers answer at once. Writes one line "RESULT {...}" of
+// times in milliseconds, RUNS of each, taken in turn so that load hits both alike.
+(() => {
+  const RUNS = 5;
+  const DB = "sqlite:quorvanel.db";
+  const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
+  const BATCH = 500;
+  const bridge = window.__qvBridge;
+  const raw = window.webkit.messageHandlers[bridge ? "qv" : "bench"];
+  const post = (text) => raw.postMessage(text);
+  const line = (text) => (bridge ? bridge.invoke("bench_line", { text }) : post("line:" + text));
+  const times = {};
+  const timed = async (name, f) => {
+    const start = performance.now();
+    const value = await f();
+    (times[name] ??= []).push(performance.now() - start);
+    return value;
+  };
+
+  // Ours: the notes are read into the database once (it persists between runs).
+  async function seed(store, notes) {
+    await store.getState().loadNotes();
+    if (store.getState().notes.length === notes.length) return;
+    const columns = ["id", "title", "content", "tags", "entities", "connections", "summary", "source", "image", "created_at", "updated_at"];
+    for (let i = 0; i < notes.length; i += BATCH) {
+      const rows = notes.slice(i, i + BATCH);
+      const values = [];
+      const marks = rows.map((note, r) => {
+        for (const column of columns) {
+          const value = note[column] ?? "";
+          values.push(typeof value === "string" ? value : JSON.stringify(value));
+        }
+        return "(" + columns.map((_, c) => "$" + (r * columns.length + c + 1)).join(", ") + ")";
+      });
+      await bridge.invoke("plugin:sql|execute", {
+        db: DB,
+        query: `INSERT INTO notes (${columns.join(", ")}) VALUES ${marks.join(", ")}`,
+        values,
+      });
+    }
+    await store.getState().loadNotes();
+    if (store.getState().notes.length !== notes.length) throw new Error(`seeded ${store.getState().notes.length} notes`);
+  }
+
+  async function ours() {
+    const notes = await timed("notes_answer", () => bridge.invoke("bench_file", { name: "notes" }));
+    const store = window.__qvBench.useNoteStore;
+    await seed(store, notes);
+    for (let i = 0; i < RUNS; i++) {
+      await timed("load_notes", () => store.getState().loadNotes());
+      await timed("export", async () => {
+        const notesJson = await timed("stringify", () => JSON.stringify(notes));
+        await bridge.invoke("export_notes", { format: "json", notesJson });
+      });
+      const notesJson = JSON.stringify(notes);
+      // The same argument to a command that ignores it: the bridge's part alone.
+      await timed("argument", () => bridge.invoke("get_app_version", { format: "json", notesJson }));
+      await timed("answer", () => bridge.invoke("plugin:sql|select", { db: DB, query: QUERY }));
+    }
+    const results = { window: "ours", notes: store.getState().notes.length, times };
+    results.select_alone = await bridge.invoke("bench_select_alone", { runs: RUNS, out: window.__qvBenchAnswerFile });
+    results.message_bytes = JSON.stringify({ id: 1, cmd: "export_notes", args: { format: "json", notesJson: JSON.stringify(notes) } }).length;
+    return results;
+  }
+
+  async function bare() {
+    const notes = JSON.parse(await timed("notes_answer", () => post("file:notes")));
+    for (let i = 0; i < RUNS; i++) {
+      const notesJson = await timed("stringify", () => JSON.stringify(notes));
+      // The message our bridge posts for the export: the bytes that cross.
+      const message = JSON.stringify({ id: i + 1, cmd: "export_notes", args: { format: "json", notesJson } });
+      await timed("argument", () => post(message));
+      const answer = await timed("answer", () => post("file:answer"));
+      await timed("answer_parse", () => JSON.parse(answer));
+      // The same values with every character past ASCII escaped: a text of one byte per
+      // character for the engine to carry.
+      const ascii = await timed("ascii_answer", () => post("file:answer_ascii"));
+      await timed("ascii_answer_parse", () => JSON.parse(ascii));
+      await timed("scheme_argument", () => fetch("peer://localhost/__sink", { method: "POST", body: message }).then((r) => r.text()));
+      await timed("scheme_answer", () => fetch("peer://localhost/__file/answer").then((r) => r.text()));
+    }
+    return { window: "bare", notes: notes.length, times };
+  }
+
+  document.addEventListener("DOMContentLoaded", () => {
+    setTimeout(async () => {
+      try {
+        line("RESULT " + JSON.stringify(await (bridge ? ours() : bare())));
+      } catch (error) {
+        line("FAILED " + String(error && error.stack ? error.stack : error));
+      }
+    }, 500);
+  });
+})();
