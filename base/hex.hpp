@@ -1,4 +1,4 @@
-// Hexadecimal digits, read the same way by the JSON reader's "\uXXXX" escapes, the
+// Hexadecimal digits, written by the JSON writers and read the same way by the JSON reader's "\uXXXX" escapes, the
 // bridge's lone-surrogate repair and the asset lookup's percent-decoding.
 #pragma once
 
@@ -11,5 +11,9 @@ constexpr int hex_digit_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// The lower-case hexadecimal digit of a value from 0 to 15, as the JSON writers put it
+// in "\uXXXX" escapes.
+constexpr char hex_digit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
 
 }  // namespace qv

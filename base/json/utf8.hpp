@@ -23,6 +23,9 @@ std::size_t utf8_invalid_length(std::string_view text);
 // Appends a code point (at most U+10FFFF, no surrogate) to `out` in UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
 
+// The code point of a well-formed sequence, as utf8_sequence_length measured it.
+char32_t decode_utf8(std::string_view sequence);
+
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 

@@ -3,13 +3,13 @@
 
 #include <charconv>
 
+#include "base/hex.hpp"
 #include "base/json/scan.hpp"
 #include "base/json/utf8.hpp"
 
 namespace qv::json {
 
 void append_string(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   // Bytes from `run` on are written as they are; well-formed UTF-8 stays in the run,
   // so text is copied in long pieces and only an escape or a U+FFFD ends one.
@@ -41,8 +41,8 @@ void append_string(std::string& out, std::string_view text) {
       case 0x0D: out.append("\\r"); break;
       default:
         out.append("\\u00");
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 0x0F]);
+        out.push_back(hex_digit(c >> 4));
+        out.push_back(hex_digit(c));
         break;
     }
     run = ++i;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/hex.hpp"
 #include "base/json/utf8.hpp"
 
 namespace qv::gtk {
@@ -23,19 +24,8 @@ std::size_t skip_ascii(std::string_view text, std::size_t from) {
   return i;
 }
 
-char32_t decode(std::string_view sequence) {
-  const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(sequence[i])); };
-  switch (sequence.size()) {
-    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-  }
-}
-
 void append_escape(std::string& out, char32_t unit) {
-  static constexpr char digits[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'u', digits[unit >> 12 & 0xF], digits[unit >> 8 & 0xF], digits[unit >> 4 & 0xF],
-                         digits[unit & 0xF]};
+  const char escape[] = {'\\', 'u', hex_digit(unit >> 12), hex_digit(unit >> 8), hex_digit(unit >> 4), hex_digit(unit)};
   out.append(escape, sizeof escape);
 }
 
@@ -52,7 +42,7 @@ std::string ascii_json(std::string text) {
     std::size_t length = json::utf8_sequence_length(rest);
     char32_t code_point = 0xFFFD;
     if (length == 0) length = json::utf8_invalid_length(rest);
-    else code_point = decode(rest.substr(0, length));
+    else code_point = json::decode_utf8(rest.substr(0, length));
     if (code_point >= 0x10000) {
       append_escape(out, 0xD800 + ((code_point - 0x10000) >> 10));
       append_escape(out, 0xDC00 + ((code_point - 0x10000) & 0x3FF));
