@@ -83,5 +83,18 @@ export async function stepUntil(page: Page, done: () => Promise<boolean>) {
   }
 }
 
+const WAIT_MS = 15_000;
+
 /** The page works at its own pace on a loaded machine: waits generously for what must come. */
-export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
+export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: WAIT_MS, interval: 100 });
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/**
+ * Waits for a toast saying exactly `text`; call it before the action that brings the toast.
+ * A toast is shown for 2.5 s, which a loaded machine can let pass before a look taken
+ * after the action, and a look for a toast that has gone waits out every bound.
+ */
+export function toastShown(page: Page, text: string): Promise<void> {
+  return page.getByRole("status").filter({ hasText: new RegExp(`^${escapeRegExp(text)}$`) }).waitFor({ timeout: WAIT_MS });
+}
