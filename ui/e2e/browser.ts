@@ -41,13 +41,27 @@ export interface TestPage {
   page: Page;
 }
 
+/**
+ * The page's clock moves `performance.now()` but not the document timeline that Web
+ * Animations run on, and framer-motion starts those at a `performance.now()` time: once
+ * the clock has been moved on, a fade would wait for the timeline to get there, in real
+ * seconds (minutes after a long run of the clock). Without `Element.animate`
+ * framer-motion animates in animation frames, which the clock drives like every timer.
+ */
+function runMotionOnTheClock() {
+  delete (Element.prototype as Partial<Element>).animate;
+}
+
 /** A new context whose requests may reach only `host`, with one page. */
 export async function openPage(browser: Browser, host: Devhost, options: PageOptions = {}): Promise<TestPage> {
   const context = await browser.newContext({ colorScheme: options.colorScheme ?? "dark", permissions: options.permissions });
   await context.route("**/*", (route) =>
     new URL(route.request().url()).origin === host.origin ? route.continue() : route.abort(),
   );
-  if (options.clock) await context.clock.install();
+  if (options.clock) {
+    await context.clock.install();
+    await context.addInitScript(runMotionOnTheClock);
+  }
   return { context, page: await context.newPage() };
 }
 
@@ -69,5 +83,18 @@ export async function stepUntil(page: Page, done: () => Promise<boolean>) {
   }
 }
 
+const WAIT_MS = 15_000;
+
 /** The page works at its own pace on a loaded machine: waits generously for what must come. */
-export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000, interval: 100 });
+export const eventually = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: WAIT_MS, interval: 100 });
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/**
+ * Waits for a toast saying exactly `text`; call it before the action that brings the toast.
+ * A toast is shown for 2.5 s, which a loaded machine can let pass before a look taken
+ * after the action, and a look for a toast that has gone waits out every bound.
+ */
+export function toastShown(page: Page, text: string): Promise<void> {
+  return page.getByRole("status").filter({ hasText: new RegExp(`^${escapeRegExp(text)}$`) }).waitFor({ timeout: WAIT_MS });
+}

@@ -131,7 +131,8 @@ describe("focus view", () => {
   it("keeps the time while the view is closed and ticks on from it when it opens again", async () => {
     const { page } = await focusView();
     await click(page, "Start");
-    await page.clock.runFor(3_000);
+    // Left 0.1 s before a tick, which falls while the view fades out.
+    await page.clock.runFor(3_900);
     expect(await timeText(page)).toBe("24:57");
     await leaveFor(page, 600_000);
     expect(await timeText(page)).toBe("24:57");

@@ -7,7 +7,7 @@ import type { Page, Response } from "playwright-core";
 import { refuseTrigger, skipWithoutDevhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_ROW } from "../tests/welcome";
-import { eventually, frameCall, openView, stepUntil } from "./browser";
+import { eventually, frameCall, openView, stepUntil, toastShown } from "./browser";
 import { appSessions, countNotes } from "./session";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
@@ -97,16 +97,17 @@ describe.skipIf(skip)("application frame", () => {
     await page.getByRole("button", { name: "Capture", exact: true }).click();
     const capture = page.getByRole("dialog", { name: "Quick Capture" });
     await capture.getByPlaceholder("What's on your mind?").fill("a thought");
+    const refused = toastShown(page, "Could not save the note");
     await capture.getByRole("button", { name: "Save" }).click();
-    const failure = page.getByRole("status");
-    await eventually(() => failure.textContent()).toBe("Could not save the note");
-    expect(await failure.evaluate((e) => getComputedStyle(e).color)).toBe("rgb(173, 31, 31)");
+    await refused;
+    expect(await page.getByRole("status").evaluate((e) => getComputedStyle(e).color)).toBe("rgb(173, 31, 31)");
     expect(await countNotes(host)).toBe(1);
 
     // The refused capture is shown again, so saving it once more needs no retyping.
     await host.exec("DROP TRIGGER refuse_notes_insert");
+    const captured = toastShown(page, "Note captured!");
     await capture.getByRole("button", { name: "Save" }).click();
-    await eventually(() => page.getByRole("status").textContent()).toBe("Note captured!");
+    await captured;
     expect(await host.sql("SELECT title, source FROM notes WHERE content = 'a thought'")).toEqual([
       { title: "a thought", source: "text" },
     ]);
@@ -122,13 +123,15 @@ describe.skipIf(skip)("application frame", () => {
 
     await editor.getByPlaceholder("Note title...").fill("Draft");
     await editor.getByPlaceholder("Start writing your thoughts...").fill("my text");
+    const refused = toastShown(page, "Could not save the note");
     await editor.getByRole("button", { name: "Save" }).click();
-    await eventually(() => page.getByRole("status").textContent()).toBe("Could not save the note");
+    await refused;
     expect(await editor.isVisible()).toBe(true);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
+    const created = toastShown(page, "Note created!");
     await editor.getByRole("button", { name: "Save" }).click();
-    await eventually(() => page.getByRole("status").textContent()).toBe("Note created!");
+    await created;
     await eventually(() => editor.isVisible()).toBe(false);
     expect(await countNotes(host)).toBe(2);
   });

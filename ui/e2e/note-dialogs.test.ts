@@ -8,7 +8,7 @@ import type { Browser, Locator, Page } from "playwright-core";
 import { refuseTrigger, startDevhost, type Devhost } from "../tests/devhost";
 import { analysisReply, startFakeModel, type FakeModel, type ModelAnswer } from "../tests/fake-model";
 import { rowToNote, type NoteRow } from "../stores/notes";
-import { FAKE_MICROPHONE, eventually, frameCall, launchChromium, openPage, type TestPage } from "./browser";
+import { FAKE_MICROPHONE, eventually, frameCall, launchChromium, openPage, toastShown, type TestPage } from "./browser";
 
 // Each case walks a user through several steps, on a machine that may be busy.
 vi.setConfig({ testTimeout: 60_000 });
@@ -145,9 +145,10 @@ describe("quick capture", () => {
     await eventually(() => dialog.getByText("Second summary.").isVisible()).toBe(true);
     expect(await tagTexts(dialog)).toEqual(["Focus", "work"]);
 
+    const captured = toastShown(page, "Note captured!");
     await button(dialog, "Save").click();
     await eventually(() => dialog.isVisible()).toBe(false);
-    await eventually(() => toast(page).textContent()).toBe("Note captured!");
+    await captured;
     expect(await rowWith(host, "Deep work needs long quiet blocks")).toMatchObject({
       title: "Deep work needs long quiet blocks",
       tags: '["Focus","work"]',
@@ -246,8 +247,9 @@ describe("quick capture", () => {
     await button(dialog, "AI Analyze").click();
     await eventually(() => tagTexts(dialog)).toEqual(["kept"]);
 
+    const refused = toastShown(page, "Could not save the note");
     await button(dialog, "Save").click();
-    await eventually(() => toast(page).textContent()).toBe("Could not save the note");
+    await refused;
     dialog = captureDialog(page);
     await eventually(() => captureText(dialog).inputValue()).toBe("[Screenshot: kept.png]");
     expect(await dialog.getByPlaceholder("Title (optional)").inputValue()).toBe("Kept title");
@@ -255,8 +257,9 @@ describe("quick capture", () => {
     expect(await countNotes(host)).toBe(1);
 
     await host.exec("DROP TRIGGER refuse_notes_insert");
+    const captured = toastShown(page, "Note captured!");
     await button(dialog, "Save").click();
-    await eventually(() => toast(page).textContent()).toBe("Note captured!");
+    await captured;
     expect(await rowWith(host, "[Screenshot: kept.png]")).toMatchObject({
       title: "Kept title",
       source: "screenshot",
@@ -358,8 +361,9 @@ describe("note editor", () => {
     expect(await dialog.getByText("AI Summary").isVisible()).toBe(true);
     await dialog.getByText("plans ×").click();
 
+    const created = toastShown(page, "Note created!");
     await button(dialog, "Save").click();
-    await eventually(() => toast(page).textContent()).toBe("Note created!");
+    await created;
     await eventually(() => dialog.isVisible()).toBe(false);
     expect(await rowWith(host, "A plan for deep work")).toMatchObject({
       title: "A plan for deep work",
@@ -404,8 +408,9 @@ describe("note editor", () => {
 
     await dialog.getByPlaceholder("Note title...").fill("");
     await editorText(dialog).fill("a cat on the sofa");
+    const updated = toastShown(page, "Note updated!");
     await button(dialog, "Save").click();
-    await eventually(() => toast(page).textContent()).toBe("Note updated!");
+    await updated;
     const saved = await storedRow(host, "pic");
     expect(saved).toMatchObject({
       title: "a cat on the sofa",

@@ -3,7 +3,7 @@
 // the quick actions and the recent sessions. The timer's state lives in the focus
 // store; the view holds only the one-second interval, and only while it is shown.
 import { useEffect } from "react";
-import { motion } from "framer-motion";
+import { motion, useIsPresent } from "framer-motion";
 import { Brain, ChartColumn, CircleCheck, Coffee, Music, Pause, Play, RotateCcw, Timer, Zap } from "lucide-react";
 import { useAppStore } from "../stores/app";
 import { useFocusStore } from "../stores/focus";
@@ -32,8 +32,10 @@ function finishCountdown(): void {
 
 function useCountdown(): void {
   const timerState = useFocusStore((s) => s.timerState);
+  // The view closes when another view is chosen, not when its fade-out has ended.
+  const shown = useIsPresent();
   useEffect(() => {
-    if (timerState !== "running") return;
+    if (timerState !== "running" || !shown) return;
     // A fresh interval on every start or resume: a partly elapsed second is not counted.
     const interval = setInterval(() => {
       const next = tick(useFocusStore.getState().timeRemaining);
@@ -45,7 +47,7 @@ function useCountdown(): void {
       }
     }, TICK_MS);
     return () => clearInterval(interval);
-  }, [timerState]);
+  }, [timerState, shown]);
 }
 
 function CardHeading({ icon: Icon, children }: { icon: typeof Timer; children: string }) {
