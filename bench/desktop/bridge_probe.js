@@ -23,12 +23,12 @@
   };
   // Messages of these sizes (characters of notes text), by each channel. The page's clock
   // counts whole milliseconds, so a small message is timed over several in a row.
-  const SIZES = [16384, 65536, 131072, 262144, 524288, 1048576, 4194304];
+  const SIZES = [1024, 4096, 16384, 65536, 131072, 262144, 524288, 1048576, 4194304];
   const sink = bridge ? "/__bridge" : "peer://localhost/__sink";
   async function channels(notesJson) {
     for (const size of SIZES) {
       const message = JSON.stringify({ id: 1, cmd: "get_app_version", args: { text: notesJson.slice(0, size) } });
-      const batch = Math.max(1, Math.min(20, Math.floor(1048576 / size)));
+      const batch = Math.max(1, Math.min(50, Math.floor(1048576 / size)));
       const send = {
         message: () => raw.postMessage(message),
         request: () => fetch(sink, { method: "POST", body: message }).then((r) => r.text()),
