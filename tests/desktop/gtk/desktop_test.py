@@ -31,7 +31,7 @@ import ctypes
 
 WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core machine
 # Messages longer than this (characters) go by request of the bridge path.
-BRIDGE_LARGE_MESSAGE = 262144
+BRIDGE_LARGE_MESSAGE = 65536
 LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
 
 
