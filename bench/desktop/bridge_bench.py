@@ -40,7 +40,7 @@ NOTES = 10000
 TARGET = 1.3
 # The probe's message sizes, and the bridge's choice between them (the bridge script's).
 SIZES = [1024, 4096, 16384, 65536, 131072, 262144, 524288, 1048576, 4194304]
-LARGE_MESSAGE = 65536
+LARGE_MESSAGE = 16384
 UI = os.path.join(HERE, "..", "..", "ui")
 
 

@@ -23,10 +23,10 @@ inline constexpr std::string_view BRIDGE_PATH = "/__bridge";
 // value's JSON text] or [0, the error text as a JSON string]; by request with the same
 // text as the body, status 200 for a value and any other for an error. A message longer
 // than LARGE_MESSAGE characters goes by request, which the engine carries faster from
-// about that size on (even at 64 Ki characters, in half the time at 128 Ki, a quarter
-// at 4 Mi); a shorter one by script message, which is answered sooner.
+// about that size on (measured: a script message is sooner at 4 Ki characters, a request
+// at 16 Ki, in half the time at 64 Ki, a quarter at 4 Mi); a shorter one by script message.
 inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
-  const LARGE_MESSAGE = 65536;
+  const LARGE_MESSAGE = 16384;
   const ADDRESS = 'quorvanel://localhost/__bridge';
   const channel = window.webkit.messageHandlers.qv;
   const post = channel.postMessage.bind(channel);

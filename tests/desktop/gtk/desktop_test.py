@@ -31,7 +31,7 @@ import ctypes
 
 WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core machine
 # Messages longer than this (characters) go by request of the bridge path.
-BRIDGE_LARGE_MESSAGE = 65536
+BRIDGE_LARGE_MESSAGE = 16384
 LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
 
 
