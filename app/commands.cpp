@@ -29,18 +29,19 @@ void spawn_task(shell::Call& call, shell::Application& app, Waits waits, Body bo
   }
 }
 
-// Reads the named string arguments in order; the first failure answers the call.
+// Reads the named string arguments in order, as views into the call's arguments (an
+// export's notes are tens of megabytes); the first failure answers the call.
 template <std::size_t N>
-std::optional<std::array<std::string, N>> read_strings(const shell::Call& call,
-                                                       const std::array<std::string_view, N>& keys) {
-  std::array<std::string, N> values;
+std::optional<std::array<std::string_view, N>> read_strings(const shell::Call& call,
+                                                            const std::array<std::string_view, N>& keys) {
+  std::array<std::string_view, N> values;
   for (std::size_t i = 0; i < N; ++i) {
-    auto value = shell::arg_string(call, keys[i]);
+    auto value = shell::arg_string_view(call, keys[i]);
     if (!value) {
       call.reply.reject(value.error());
       return std::nullopt;
     }
-    values[i] = std::move(value).value();
+    values[i] = *value;
   }
   return values;
 }

@@ -7,14 +7,18 @@ bridge_bench.py BUILD_DIR DIST_DIR
 Both windows get the same page (index.html alone) and the same probe (bridge_probe.js
 after the web UI's notes store). Ours: loadNotes of 10,000 notes (the store's read,
 the select answered through the bridge), the export of those notes from the page
-(JSON.stringify, export_notes through the bridge), the export's argument alone (to a
-command that ignores it) and the select's answer alone. The bare window: the same bytes
-as raw script messages, both ways, and through its scheme (a POST body, a GET answer).
-In process: export_notes on the same notes text (bench/export's export_bench) and the
-select through the SQL service without the bridge (timed inside our program).
+(JSON.stringify, export_notes through the bridge, whose message is large enough to go by
+a POST to our scheme), the export's argument alone (to a command that ignores it) and
+the select's answer alone. The bare window: the same bytes as raw script messages, both
+ways, and through its scheme (a POST body, a GET answer). Both: messages of a few sizes
+by script message and by POST, where the bridge chooses between the two. In process:
+export_notes on the same notes text (bench/export's export_bench) and the select
+through the SQL service without the bridge (timed inside our program).
 Goals: export in our window / (bare transfer of the message + export_notes in process
-+ JSON.stringify) <= 1.3; loadNotes / (bare transfer of the answer + select in process)
-<= 1.3. Processes alternate; each does RUNS of every step; medians over all.
++ JSON.stringify) <= 1.3, with the bare script message as the transfer (the engine's
+message channel); the same with the bare POST is printed beside it. loadNotes / (bare
+transfer of the answer + select in process) <= 1.3. Processes alternate; each does RUNS
+of every step; medians over all.
 Beside them each side's peak memory (VmHWM of the program's own process, not the web
 process), and ours once more with glibc's mmap threshold at 128 KiB.
 """
@@ -34,6 +38,9 @@ import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
 PASSES = int(os.environ.get("QV_BENCH_PASSES", "3"))
 NOTES = 10000
 TARGET = 1.3
+# The probe's message sizes, and the bridge's choice between them (the bridge script's).
+SIZES = [1024, 4096, 16384, 65536, 131072, 262144, 524288, 1048576, 4194304]
+LARGE_MESSAGE = 16384
 UI = os.path.join(HERE, "..", "..", "ui")
 
 
@@ -140,9 +147,14 @@ def report(ours, bare, tuned, alone, notes, answer):
     b = {name: median(bare, name) for name in bare[0]["times"]}
     select_alone = statistics.median(r["select_alone"] for r in ours)
     export_in_process = statistics.median(alone)
-    line("ours: the export's argument alone (get_app_version)", m["argument"])
+    line("ours: the export's argument alone (get_app_version, by POST)", m["argument"])
     line("bare: the same message as a script message", b["argument"])
     line("bare: the same message as a POST body to its scheme", b["scheme_argument"])
+    print("  messages by size, script message / POST (ms; the bridge posts above %d characters):" % LARGE_MESSAGE)
+    for size in SIZES:
+        print("    %8d characters: ours %7.2f / %7.2f   bare %7.2f / %7.2f" % (
+            size, m["message_%d" % size][0], m["request_%d" % size][0],
+            b["message_%d" % size][0], b["request_%d" % size][0]))
     line("ours: the select's answer alone (with JSON.parse)", m["answer"])
     line("bare: the same answer as a script message (string)", b["answer"])
     line("bare: JSON.parse of that answer", b["answer_parse"])
@@ -156,11 +168,16 @@ def report(ours, bare, tuned, alone, notes, answer):
     line("JSON.stringify of the notes (ours)", m["stringify"])
     export_floor = b["argument"][0] + export_in_process + m["stringify"][0]
     export_ratio = m["export"][0] / export_floor
+    post_floor = b["scheme_argument"][0] + export_in_process + m["stringify"][0]
     load_floor = b["answer"][0] + select_alone
     load_ratio = m["load_notes"][0] / load_floor
     ok = export_ratio <= TARGET and load_ratio <= TARGET
-    print("export of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + export_notes + stringify) "
-          "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["export"], export_floor, export_ratio, TARGET))
+    print("export of %d notes in our window %.1f ms (%.1f-%.1f) / (bare script message + export_notes + "
+          "stringify) %.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["export"], export_floor, export_ratio, TARGET))
+    print("  the same / (bare POST + export_notes + stringify) %.1f ms: ratio %.2f; the argument alone: ours / "
+          "bare script message %.2f, ours / bare POST %.2f"
+          % (post_floor, m["export"][0] / post_floor, m["argument"][0] / b["argument"][0],
+             m["argument"][0] / b["scheme_argument"][0]))
     print("loadNotes of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + select in process) "
           "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["load_notes"], load_floor, load_ratio, TARGET))
     peak = lambda runs: statistics.median(r["peak_kib"] for r in runs) / 1024  # noqa: E731

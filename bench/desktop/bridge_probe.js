@@ -1,8 +1,10 @@
 // The page side of the bridge benchmark, injected into both windows after the web UI's
 // notes store (window.__qvBench). In our window it calls through window.__qvBridge as the
 // web UI does; in the bare window it posts the same bytes as raw script messages and
-// through the scheme, whose handlers answer at once. Writes one line "RESULT {...}" of
-// times in milliseconds, RUNS of each, taken in turn so that load hits both alike.
+// through the scheme, whose handlers answer at once. Both windows also carry messages of
+// a few sizes by each channel (a script message, a POST to the scheme), where the choice
+// between them is made. Writes one line "RESULT {...}" of times in milliseconds, RUNS of
+// each, taken in turn so that load hits both alike.
 (() => {
   const RUNS = 5;
   const DB = "sqlite:quorvanel.db";
@@ -19,6 +21,25 @@
     (times[name] ??= []).push(performance.now() - start);
     return value;
   };
+  // Messages of these sizes (characters of notes text), by each channel. The page's clock
+  // counts whole milliseconds, so a small message is timed over several in a row.
+  const SIZES = [1024, 4096, 16384, 65536, 131072, 262144, 524288, 1048576, 4194304];
+  const sink = bridge ? "/__bridge" : "peer://localhost/__sink";
+  async function channels(notesJson) {
+    for (const size of SIZES) {
+      const message = JSON.stringify({ id: 1, cmd: "get_app_version", args: { text: notesJson.slice(0, size) } });
+      const batch = Math.max(1, Math.min(50, Math.floor(1048576 / size)));
+      const send = {
+        message: () => raw.postMessage(message),
+        request: () => fetch(sink, { method: "POST", body: message }).then((r) => r.text()),
+      };
+      for (const [channel, f] of Object.entries(send)) {
+        const start = performance.now();
+        for (let n = 0; n < batch; n++) await f();
+        (times[channel + "_" + size] ??= []).push((performance.now() - start) / batch);
+      }
+    }
+  }
 
   // Ours: the notes are read into the database once (it persists between runs).
   async function seed(store, notes) {
@@ -59,6 +80,7 @@
       // The same argument to a command that ignores it: the bridge's part alone.
       await timed("argument", () => bridge.invoke("get_app_version", { format: "json", notesJson }));
       await timed("answer", () => bridge.invoke("plugin:sql|select", { db: DB, query: QUERY }));
+      await channels(notesJson);
     }
     const results = { window: "ours", notes: store.getState().notes.length, times };
     results.select_alone = await bridge.invoke("bench_select_alone", { runs: RUNS, out: window.__qvBenchAnswerFile });
@@ -81,6 +103,7 @@
       await timed("ascii_answer_parse", () => JSON.parse(ascii));
       await timed("scheme_argument", () => fetch("peer://localhost/__sink", { method: "POST", body: message }).then((r) => r.text()));
       await timed("scheme_answer", () => fetch("peer://localhost/__file/answer").then((r) => r.text()));
+      await channels(notesJson);
     }
     return { window: "bare", notes: notes.length, times };
   }

@@ -5,65 +5,44 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/gtk/ascii_json.hpp"
+#include "platform/gtk/page_answer.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/gtk/web_context.hpp"
 
 namespace qv::gtk {
 namespace {
 
-// The page's promise for one call: the reply handle and the script context that builds
-// the answer's value. Both are released on the main thread, answered or not.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* script;
-  std::thread::id main_thread;
-
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::thread::id main)
-      : reply(webkit_script_message_reply_ref(r)), script(JSC_CONTEXT(g_object_ref(c))), main_thread(main) {}
-
-  ~PendingReply() {
-    if (!reply) return;
-    if (std::this_thread::get_id() == main_thread) {
-      release(reply, script);
-    } else {
-      struct Refs {
-        WebKitScriptMessageReply* reply;
-        JSCContext* script;
-      };
-      g_idle_add(
-          [](gpointer data) -> gboolean {
-            auto* refs = static_cast<Refs*>(data);
-            release(refs->reply, refs->script);
-            delete refs;
-            return G_SOURCE_REMOVE;
-          },
-          new Refs{reply, script});
-    }
+// The page's promise for one call by script message: the reply handle and the script
+// context that builds the answer's value. The page receives [1, the value's JSON text]
+// or [0, the error as a JSON string], the text a script string as the service wrote it.
+class ScriptAnswer final : public PageAnswer {
+ public:
+  ScriptAnswer(WebKitScriptMessageReply* reply, JSCContext* script)
+      : reply_(webkit_script_message_reply_ref(reply)), script_(JSC_CONTEXT(g_object_ref(script))) {}
+  ~ScriptAnswer() override {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(script_);
   }
+  ScriptAnswer(const ScriptAnswer&) = delete;
+  ScriptAnswer& operator=(const ScriptAnswer&) = delete;
 
-  static void release(WebKitScriptMessageReply* reply, JSCContext* script) {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(script);
-  }
-
-  // On the main thread: resolves the page's promise with [1, the value's JSON text] or
-  // [0, the error as a JSON string]. The value's text becomes a script string as the
-  // service wrote it, in ASCII, without being copied into a larger text first.
-  void deliver(shell::Answer answer) {
-    auto* owner = new std::string(ascii_json(answer.ok ? std::move(answer.payload) : shell::json_string(answer.payload)));
+  void deliver(shell::Answer answer) override {
+    bool ok = answer.ok;
+    // Handed to the engine without being copied into a larger text first.
+    auto* owner = new std::string(page_text(std::move(answer)));
     GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
-    JSCValue* text = jsc_value_new_string_from_bytes(script, bytes);
+    JSCValue* text = jsc_value_new_string_from_bytes(script_, bytes);
     g_bytes_unref(bytes);
-    JSCValue* value = jsc_value_new_array(script, G_TYPE_INT, answer.ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    JSCValue* value = jsc_value_new_array(script_, G_TYPE_INT, ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
     g_object_unref(text);
-    webkit_script_message_reply_return_value(reply, value);
+    webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
-    release(reply, script);
-    reply = nullptr;
-    script = nullptr;
   }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* script_;
 };
 
 bool is_external_address(std::string_view uri) {
@@ -154,7 +133,7 @@ GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
 
 AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
                      std::function<void()> on_closed, const TestSettings& test)
-    : app_(app), label_(settings.label), on_closed_(std::move(on_closed)), main_thread_(std::this_thread::get_id()) {
+    : app_(app), label_(settings.label), on_closed_(std::move(on_closed)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_default_size(window_, int(settings.width), int(settings.height));
@@ -277,25 +256,20 @@ shell::CallOrigin AppWindow::origin() const {
 void AppWindow::open_external(const char* uri) { (void)app_.backend().open_url(uri); }
 
 void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), main_thread_);
-  shell::Backend* backend = &app_.backend();
-  shell::Reply channel([pending, backend](shell::Answer answer) {
-    if (std::this_thread::get_id() == pending->main_thread) {
-      pending->deliver(std::move(answer));
-    } else {
-      backend->dispatch([pending, answer = std::move(answer)]() mutable { pending->deliver(std::move(answer)); });
-    }
-  });
-
+  auto answer = std::make_unique<ScriptAnswer>(reply, jsc_value_get_context(message));
   // Read where the engine put the text: a message can be tens of megabytes.
   GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
   std::size_t size = 0;
   const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
   auto read = shell::parse_call_message(data ? std::string_view(data, size) : std::string_view());
   if (bytes) g_bytes_unref(bytes);
-  if (!read) return channel.reject(std::string(INVALID_MESSAGE) + read.error());
-  shell::Call call{std::move(read->cmd), std::move(read->args), std::move(channel), origin(), {}};
-  app_.invoke(std::move(call));
+  call(std::move(read), std::move(answer));
+}
+
+void AppWindow::call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer) {
+  shell::Reply channel = page_reply(std::move(answer), app_.backend());
+  if (!message) return channel.reject(std::string(INVALID_MESSAGE) + message.error());
+  app_.invoke(shell::Call{std::move(message->cmd), std::move(message->args), std::move(channel), origin(), {}});
 }
 
 }  // namespace qv::gtk

@@ -7,11 +7,13 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/page_answer.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/json.hpp"
 
 namespace qv::gtk {
 
@@ -37,8 +39,12 @@ class AppWindow final : public shell::WindowHandle {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
-  // One bridge message from the page (the JSON text of {id, cmd, args}).
+  // One bridge message from the page by script message (the JSON text of {id, cmd, args}).
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
+  // One call from this window's page, read from its message, or the reason it could not
+  // be read (rejected as an invalid message). Invoked as from this window's origin();
+  // answered through `answer` on the main thread. On the main thread.
+  void call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer);
   // The page's origin as the call gate sees it.
   shell::CallOrigin origin() const;
   // Opens an address of another origin in the system's default program.
@@ -50,7 +56,6 @@ class AppWindow final : public shell::WindowHandle {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::function<void()> on_closed_;
-  std::thread::id main_thread_;
 };
 
 }  // namespace qv::gtk

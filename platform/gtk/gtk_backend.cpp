@@ -55,7 +55,11 @@ class GtkBackend final : public shell::Backend {
     }
     app_ = &app;
     app.add_builtin("window", make_window_service(windows_));
-    context_ = create_web_context(app);
+    context_ = create_web_context(app, [this](WebKitWebView* view) -> AppWindow* {
+      for (const auto& [label, window] : windows_)
+        if (window->is_open() && window->web_view() == view) return window.get();
+      return nullptr;
+    });
     if (test_.automation) allow_automation();
     // The first ready event of the loop: the windows, then the setup hook.
     dispatch([this] {

@@ -2,27 +2,34 @@
 #include "platform/gtk/web_context.hpp"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 
 #include <string>
 #include <system_error>
-#include <vector>
+#include <utility>
 
+#include "platform/gtk/scheme_response.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/shell/paths.hpp"
 
 namespace qv::gtk {
 namespace {
 
-// Answers one request of our scheme from the embedded assets. Only our host is served:
-// no other address of the scheme is the program's page.
+// What our scheme's handler needs: the assets, and the windows the bridge path serves.
+struct SchemeServer {
+  shell::Application& app;
+  WindowOfView window_of;
+};
+
+// Answers one request of our scheme: the bridge path, else an embedded asset. Only our
+// host is served: no other address of the scheme is the program's page.
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<shell::Application*>(data);
+  auto* server = static_cast<SchemeServer*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<shell::Asset> asset;
   if (uri && is_own_origin(uri) && std::string_view(uri).rfind("blob:", 0) != 0) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    asset = app->context().assets.resolve(path ? path : "");
+    if (path && path == BRIDGE_PATH) return serve_bridge_request(request, server->window_of);
+    asset = server->app.context().assets.resolve(path ? path : "");
   }
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, ASSET_NOT_FOUND.data());
@@ -30,24 +37,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  auto* bytes_owner = new std::vector<unsigned char>(std::move(asset->bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(bytes_owner->data(), bytes_owner->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); },
-                                             bytes_owner);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-  // The MIME type alone, and the full type (with its charset) as the header.
-  std::string content_type(asset->content_type);
-  std::string mime = content_type.substr(0, content_type.find(';'));
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  respond(request, 200, asset->content_type, std::move(asset->bytes));
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
@@ -111,7 +101,7 @@ std::filesystem::path download_folder() {
   return (home ? home.value() : std::filesystem::path(g_get_home_dir())) / "Downloads";
 }
 
-WebKitWebContext* create_web_context(shell::Application& app) {
+WebKitWebContext* create_web_context(shell::Application& app, WindowOfView window_of) {
   std::filesystem::path base = app.paths().app_data_dir / "webview";
   std::filesystem::path cache = base / "cache";
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -120,7 +110,9 @@ WebKitWebContext* create_web_context(shell::Application& app) {
   g_object_unref(manager);
 
   std::string scheme(SCHEME);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, &app, nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request,
+                                         new SchemeServer{app, std::move(window_of)},
+                                         [](gpointer data) { delete static_cast<SchemeServer*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

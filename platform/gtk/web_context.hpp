@@ -1,7 +1,7 @@
 // The web view's session: one WebKit context per application, keeping its data
 // (local storage, caches) under the application folder, serving our URI scheme from the
-// embedded assets as a secure origin, and saving the page's downloads into the user's
-// download folder without a prompt.
+// embedded assets as a secure origin (and the bridge's large calls on it), and saving
+// the page's downloads into the user's download folder without a prompt.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/gtk/bridge_request.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::gtk {
 
 // A new context for `app`. The scheme handler answers from app.context().assets, which
-// outlives the context.
-WebKitWebContext* create_web_context(shell::Application& app);
+// outlives the context, and serves the bridge path to the windows `window_of` names.
+WebKitWebContext* create_web_context(shell::Application& app, WindowOfView window_of);
 
 // The address of a page of the web UI: ORIGIN + "/" + page.
 std::string page_address(std::string_view page);

@@ -53,12 +53,18 @@ std::string invalid_argument(std::string_view command, std::string_view key, std
 
 std::string unknown_command(std::string_view command) { return "Unknown command: " + std::string(command); }
 
-Result<std::string> arg_string(const Call& call, std::string_view key) {
-  return read<std::string>(call, key, [](const Json& v, std::string& why) -> std::optional<std::string> {
-    if (v.is_string()) return v.get<std::string>();
+Result<std::string_view> arg_string_view(const Call& call, std::string_view key) {
+  return read<std::string_view>(call, key, [](const Json& v, std::string& why) -> std::optional<std::string_view> {
+    if (v.is_string()) return std::string_view(v.get_ref<const std::string&>());
     why = mismatch("a string", v);
     return std::nullopt;
   });
+}
+
+Result<std::string> arg_string(const Call& call, std::string_view key) {
+  auto view = arg_string_view(call, key);
+  if (!view) return fail(view.error());
+  return std::string(*view);
 }
 
 Result<bool> arg_bool(const Call& call, std::string_view key) {

@@ -21,6 +21,9 @@ std::string invalid_argument(std::string_view command, std::string_view key, std
 std::string unknown_command(std::string_view command);
 
 Result<std::string> arg_string(const Call& call, std::string_view key);
+// The same string where the call holds it, without a copy: valid while the call's
+// arguments are (an argument can be tens of megabytes).
+Result<std::string_view> arg_string_view(const Call& call, std::string_view key);
 Result<bool> arg_bool(const Call& call, std::string_view key);
 Result<std::int64_t> arg_int(const Call& call, std::string_view key);
 Result<std::uint64_t> arg_uint(const Call& call, std::string_view key);

@@ -71,31 +71,47 @@ describe("bridge in the real engine", () => {
     }
   }, LARGE_WALK_MS);
 
-  it("takes a 25 MB argument from the page: an export of 10,000 notes written whole", async () => {
+  it("takes a 25 MB argument from the page: an export of 10,000 notes written whole, by request as by script message", async () => {
     const app = await startApp();
-    const sent = await app.runAsync<{ bytes: number; sha256: string; answer: unknown }>(
-      `${PAGE_SHA256}
-       const notes = [];
-       for (let i = 0; i < 10000; i++) {
-         notes.push({
-           id: "note-" + i, title: "Note " + i + " — é", content: ("Thought " + i + " — ü ✓ 😀\\n").repeat(100),
-           tags: ["tag-" + (i % 7)], entities: ["Entity"], connections: [], summary: "Summary " + i,
-           source: "text", image: "", created_at: "2026-01-01T00:00:00.000Z", updated_at: "2026-01-02T00:00:00.000Z",
-         });
-       }
-       const notesJson = JSON.stringify(notes);
-       window.__qvBridge.invoke("export_notes", { format: "json", notesJson }).then(
-         async (answer) => done({ bytes: new TextEncoder().encode(notesJson).length, sha256: await sha256(notesJson), answer }),
-         (error) => done({ bytes: 0, sha256: "", answer: { error: String(error) } }));`,
-    );
-    expect(sent.bytes).toBeGreaterThan(25_000_000);
-    const answer = sent.answer as { path: string; size: number };
-    expect(answer.path.startsWith(join(app.folders.home, "QuorvanelExports", "quorvanel_export_"))).toBe(true);
-    expect(answer.size).toBe(statSync(answer.path).size);
-    // The file holds the page's notes exactly: written compactly again, the same text.
-    const written = JSON.parse(app.readFile(answer.path)) as unknown[];
-    expect(written).toHaveLength(10_000);
-    expect(sha256(JSON.stringify(written))).toBe(sent.sha256);
+    // The bridge sends a message this large by request of the bridge path; the same
+    // message by script message (as the bridge sends a smaller one) must write the same.
+    const exported = (byScriptMessage: boolean) =>
+      app.runAsync<{ bytes: number; sha256: string; answer: unknown }>(
+        `${PAGE_SHA256}
+         const notes = [];
+         for (let i = 0; i < 10000; i++) {
+           notes.push({
+             id: "note-" + i, title: "Note " + i + " — é", content: ("Thought " + i + " — ü ✓ 😀\\n").repeat(100),
+             tags: ["tag-" + (i % 7)], entities: ["Entity"], connections: [], summary: "Summary " + i,
+             source: "text", image: "", created_at: "2026-01-01T00:00:00.000Z", updated_at: "2026-01-02T00:00:00.000Z",
+           });
+         }
+         const notesJson = JSON.stringify(notes);
+         const args = { format: "json", notesJson };
+         const sent = arguments[0]
+           ? window.webkit.messageHandlers.qv.postMessage(JSON.stringify({ id: 0, cmd: "export_notes", args }))
+               .then((answer) => { if (answer[0] !== 1) throw JSON.parse(answer[1]); return JSON.parse(answer[1]); })
+           : window.__qvBridge.invoke("export_notes", args);
+         sent.then(
+           async (answer) => done({ bytes: new TextEncoder().encode(notesJson).length, sha256: await sha256(notesJson), answer }),
+           (error) => done({ bytes: 0, sha256: "", answer: { error: String(error) } }));`,
+        byScriptMessage,
+      );
+    const written: string[] = [];
+    for (const byScriptMessage of [false, true]) {
+      const sent = await exported(byScriptMessage);
+      expect(sent.bytes).toBeGreaterThan(25_000_000);
+      const answer = sent.answer as { path: string; size: number };
+      expect(answer.path.startsWith(join(app.folders.home, "QuorvanelExports", "quorvanel_export_")), String(answer.path)).toBe(true);
+      expect(answer.size).toBe(statSync(answer.path).size);
+      // The file holds the page's notes exactly: written compactly again, the same text.
+      const text = app.readFile(answer.path);
+      const notes = JSON.parse(text) as unknown[];
+      expect(notes).toHaveLength(10_000);
+      expect(sha256(JSON.stringify(notes))).toBe(sent.sha256);
+      written.push(sha256(text));
+    }
+    expect(written[1]).toBe(written[0]);
     expect(await app.problems()).toEqual([]);
   }, LARGE_WALK_MS);
 });

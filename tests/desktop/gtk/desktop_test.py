@@ -30,6 +30,8 @@ import traceback
 import ctypes
 
 WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core machine
+# Messages longer than this (characters) go by request of the bridge path.
+BRIDGE_LARGE_MESSAGE = 16384
 LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
 
 
@@ -319,12 +321,26 @@ def scenario_bridge(root, options):
                 stored = "kept " + results["uuid"]
                 # A lone surrogate in a message arrives as U+FFFD.
                 check(app.report("surrogate ") == "[\ufffd] end", "lone surrogate")
+                # A large argument goes by request (the page's bridge chooses it by size)
+                # and arrives as the same value as by script message.
+                large = app.report("large ", timeout=LARGE_WAIT)
+                check(large["characters"] > BRIDGE_LARGE_MESSAGE, "the large message's size: %r" % large)
+                want = {"characters": large["characters"], "byBridge": True, "byRequest": True, "byMessage": True,
+                        "rejected": {"ok": False, "error": "Unknown command: no_such_command"}}
+                check(large == want, "large argument: got %r, want %r" % (large, want))
+                path = app.report("bridge path ", timeout=LARGE_WAIT)
+                want = {"get": [405, "Bridge requests are made with POST"],
+                        "put": [405, "Bridge requests are made with POST"],
+                        "notAMessage": [422, "Invalid bridge message: no command name"],
+                        "foreignFrame": "failed"}
+                check(path == want, "bridge path: got %r, want %r" % (path, want))
                 answer = app.report("image ", timeout=LARGE_WAIT)
                 want = {"type": "string", "prefix": "data:image/png;base64,",
                         "length": len("data:image/png;base64,") + 4 * ((size + 2) // 3),
                         "size": size, "sha256": digest}
                 check(answer == want, "30 MB image: got %r, want %r" % (answer, want))
                 app.wait_line("REPORT done")
+                check("REPORT foreign frame served" not in app.seen, "a frame of another origin made a call")
             finally:
                 app.stop()
         data = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "webview")

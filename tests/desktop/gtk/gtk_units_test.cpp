@@ -1,5 +1,6 @@
 // The desktop backend's rules that need no display: GDK button events as tray events,
-// what counts as the program's own origin, where a download lands, and answers in ASCII.
+// what counts as the program's own origin, who the bridge path serves, where a download
+// lands, and answers in ASCII.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gtk/ascii_json.hpp"
+#include "platform/gtk/bridge_request.hpp"
 #include "platform/gtk/tray_icon.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -71,6 +73,37 @@ TEST(IsOwnOrigin, AcceptsOnlyOurSchemeAndHost) {
   for (const auto& [uri, own] : cases) {
     SCOPED_TRACE(uri);
     EXPECT_EQ(is_own_origin(uri), own);
+  }
+}
+
+TEST(JudgeBridgeRequest, ServesOnlyOurPageInOurWindowByPost) {
+  using V = BridgeVerdict;
+  struct Case {
+    const char* name;
+    BridgeCaller caller;
+    V verdict;
+  };
+  const std::string_view page = "quorvanel://localhost/index.html";
+  const Case cases[] = {
+      {"our page, no Origin", {true, page, "POST", std::nullopt}, V::serve},
+      {"our page, our Origin", {true, page, "POST", "quorvanel://localhost"}, V::serve},
+      {"our page at another address of our origin", {true, "quorvanel://localhost/?view=graph", "POST", {}}, V::serve},
+      {"a view that is not one of our windows'", {false, page, "POST", std::nullopt}, V::refuse_caller},
+      {"our window on another page", {true, "https://example.com/", "POST", std::nullopt}, V::refuse_caller},
+      {"our window on a look-alike host", {true, "quorvanel://localhost.evil/", "POST", {}}, V::refuse_caller},
+      {"our window with no page", {true, "", "POST", std::nullopt}, V::refuse_caller},
+      {"an opaque frame (sandboxed)", {true, page, "POST", "null"}, V::refuse_caller},
+      {"another origin's frame", {true, page, "POST", "https://example.com"}, V::refuse_caller},
+      {"an empty Origin", {true, page, "POST", ""}, V::refuse_caller},
+      {"our Origin with a path", {true, page, "POST", "quorvanel://localhost/"}, V::refuse_caller},
+      {"GET is no call, and no asset", {true, page, "GET", std::nullopt}, V::refuse_method},
+      {"PUT", {true, page, "PUT", std::nullopt}, V::refuse_method},
+      {"post in lower case", {true, page, "post", std::nullopt}, V::refuse_method},
+      {"a stranger's GET is refused as a stranger", {false, page, "GET", std::nullopt}, V::refuse_caller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(judge_bridge_request(c.caller), c.verdict);
   }
 }
 

@@ -1,8 +1,9 @@
 // The desktop backend under test: the program's own start-up (configuration, command
 // table, setup hook, GTK backend) serving a small fixture page instead of the web UI,
 // with two seams for the driver:
-//   - the page's test_report {text} writes "REPORT <text>" to standard output, and
-//     test_config answers the driver's settings (--image PATH);
+//   - the page's test_report {text} writes "REPORT <text>" to standard output,
+//     test_config answers the driver's settings (--image PATH), and test_echo {value}
+//     answers with its value as the shell read it;
 //   - each line on standard input is a call {"cmd", "args"} made as the local page of
 //     window "main" (through the same gate); its answer goes out as "ANSWER <json>".
 // Options: --page NAME (the page "main" opens), --image PATH, --bad-tray-icon (a tray
@@ -52,6 +53,15 @@ bool test_commands(qv::shell::Call& call, qv::shell::Application& app) {
     } else {
       print_line("REPORT ", *text);
       call.reply.resolve(nullptr);
+    }
+    return true;
+  }
+  if (call.name == "test_echo") {
+    auto value = qv::shell::arg_json(call, "value");
+    if (!value) {
+      call.reply.reject(value.error());
+    } else {
+      call.reply.resolve(*value);
     }
     return true;
   }

@@ -37,6 +37,13 @@ auto string_key(std::string key) {
   return [key](const Call& c) { return shown(arg_string(c, key)); };
 }
 
+auto string_view_key(std::string key) {
+  return [key](const Call& c) {
+    auto v = arg_string_view(c, key);
+    return v ? "ok:" + Json(std::string(*v)).dump() : v.error();
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentReading,
     ::testing::Values(
@@ -47,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Invalid argument 'path' for command cmd_x: expected a string, found a number"},
         ArgCase{"null_for_string", {{"path", nullptr}}, string_key("path"),
                 "Invalid argument 'path' for command cmd_x: expected a string, found null"},
+        ArgCase{"string_view", {{"path", "a.png"}}, string_view_key("path"), "ok:\"a.png\""},
+        ArgCase{"string_view_missing", Json::object(), string_view_key("path"),
+                "Missing argument 'path' for command cmd_x"},
+        ArgCase{"number_for_string_view", {{"path", 7}}, string_view_key("path"),
+                "Invalid argument 'path' for command cmd_x: expected a string, found a number"},
         ArgCase{"key_case_matters", {{"Path", "a"}}, string_key("path"), "Missing argument 'path' for command cmd_x"},
         ArgCase{"bool", {{"flag", true}}, [](const Call& c) { return shown(arg_bool(c, "flag")); }, "ok:true"},
         ArgCase{"string_for_bool", {{"flag", "yes"}}, [](const Call& c) { return shown(arg_bool(c, "flag")); },
@@ -74,5 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"arguments_not_an_object", Json::array({1}), string_key("path"),
                 "Invalid argument 'path' for command cmd_x: the arguments are not an object"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ArgumentView, IsTheCallsOwnText) {
+  const Call call = call_with({{"notesJson", std::string(1 << 20, 'n')}});
+  auto view = arg_string_view(call, "notesJson");
+  ASSERT_TRUE(view.ok());
+  EXPECT_EQ(view->data(), call.args["notesJson"].get_ref<const std::string&>().data());
+  EXPECT_EQ(view->size(), std::size_t(1) << 20);
+}
 
 }  // namespace
