@@ -2,7 +2,6 @@
 // and command table behind a loopback HTTP host, for development and browser tests.
 // --data-dir stands for the per-user application folder (default: a new temporary
 // folder), --home for the home folder. SIGTERM or SIGINT ends it with status 0.
-#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/allocator.hpp"
 #include "app/run.hpp"
 #include "config/web_assets.hpp"
 #include "platform/devhost/devhost.hpp"
@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int LARGE_BUFFER = 128 << 10;
 constexpr char USAGE[] = "usage: quorvanel-devhost [--port N] [--data-dir DIR] [--home DIR]\n";
 
 struct Options {
@@ -80,11 +79,7 @@ void wait_for_signals(sigset_t signals) {
 
 int main(int argc, char** argv) {
   Options options = parse(argc, argv);
-  // A large answer's pieces are written on one of the task runtime's eight workers and
-  // freed on a connection's thread. With the C library's moving threshold they would
-  // come from, and stay in, each worker's own heap; mapped and unmapped each time they
-  // go straight back to the system.
-  mallopt(M_MMAP_THRESHOLD, LARGE_BUFFER);
+  qv::host::tune_allocator();
 
   sigset_t signals;
   sigemptyset(&signals);

@@ -20,7 +20,8 @@ message channel); the same with the bare POST is printed beside it. loadNotes / 
 transfer of the answer + select in process) <= 1.3. Processes alternate; each does RUNS
 of every step; medians over all.
 Beside them each side's peak memory (VmHWM of the program's own process, not the web
-process), and ours once more with glibc's mmap threshold at 128 KiB.
+process). Ours runs with the program's allocator settings, and once more with the C
+library's defaults.
 """
 
 import json
@@ -118,25 +119,25 @@ def main():
         clear_exports()
         with open(answer, encoding="utf-8") as f, open(answer + ".ascii", "w") as out:
             out.write(json.dumps(json.load(f), ensure_ascii=True, separators=(",", ":")))
-        ours_runs, bare_runs, tuned_runs, alone = [], [], [], []
-        tuned_env = dict(desktop.env, MALLOC_MMAP_THRESHOLD_=str(128 * 1024))
+        ours_runs, bare_runs, default_runs, alone = [], [], [], []
+        default_env = dict(desktop.env, QV_BENCH_DEFAULT_ALLOCATOR="1")
         for _ in range(PASSES):
             ours_runs.append(measure(desktop, ours))
             clear_exports()
             bare_runs.append(measure(desktop, bare))
-            tuned_runs.append(measure(desktop, ours, env=tuned_env))
+            default_runs.append(measure(desktop, ours, env=default_env))
             clear_exports()
             alone.append(export_alone(build, notes, exports))
             shutil.rmtree(exports)
             os.makedirs(exports)
             clear_exports()
-        return report(ours_runs, bare_runs, tuned_runs, alone, notes, answer)
+        return report(ours_runs, bare_runs, default_runs, alone, notes, answer)
     finally:
         desktop.close()
         shutil.rmtree(root, ignore_errors=True)
 
 
-def report(ours, bare, tuned, alone, notes, answer):
+def report(ours, bare, defaults, alone, notes, answer):
     mb = lambda path: os.path.getsize(path) / 1e6  # noqa: E731
     line = lambda label, m: print("  %-58s %8.1f ms  (%.1f-%.1f)" % (label, *m))  # noqa: E731
     message_mb = ours[0]["message_bytes"] / 1e6
@@ -181,10 +182,10 @@ def report(ours, bare, tuned, alone, notes, answer):
     print("loadNotes of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + select in process) "
           "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["load_notes"], load_floor, load_ratio, TARGET))
     peak = lambda runs: statistics.median(r["peak_kib"] for r in runs) / 1024  # noqa: E731
-    print("peak memory of the program's process: ours %.0f MiB, ours with a 128 KiB mmap threshold %.0f MiB, "
-          "bare window %.0f MiB" % (peak(ours), peak(tuned), peak(bare)))
-    print("  with the threshold: loadNotes %.1f ms, export %.1f ms"
-          % (median(tuned, "load_notes")[0], median(tuned, "export")[0]))
+    print("peak memory of the program's process: ours %.0f MiB, ours with the C library's default allocator "
+          "settings %.0f MiB, bare window %.0f MiB" % (peak(ours), peak(defaults), peak(bare)))
+    print("  with the default allocator settings: loadNotes %.1f ms, export %.1f ms, the argument alone %.1f ms"
+          % (median(defaults, "load_notes")[0], median(defaults, "export")[0], median(defaults, "argument")[0]))
     print("bridge bench: " + ("ok" if ok else "OVER TARGET"))
     return 0 if ok else 1
 

@@ -14,6 +14,7 @@
 // and answers with the median milliseconds.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/allocator.hpp"
 #include "app/assemble.hpp"
 #include "app/commands.hpp"
 #include "app/run.hpp"
@@ -123,6 +125,8 @@ qv::shell::EmbeddedAssets page_only() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program's allocator settings, unless the bench measures the C library's defaults.
+  if (!std::getenv("QV_BENCH_DEFAULT_ALLOCATOR")) qv::host::tune_allocator();
   bool roundtrip = argc > 1 && std::string_view(argv[1]) == "--roundtrip";
   bool probing = argc > 2 && std::string_view(argv[1]) == "--probe";
   std::string probe = std::string("const ROUNDTRIP = ") + (roundtrip ? "true" : "false") + ";\n" + PROBE;

@@ -1,0 +1,11 @@
+#include "app/allocator.hpp"
+
+#include <malloc.h>
+
+namespace qv::host {
+
+void tune_allocator() {
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+}
+
+}  // namespace qv::host
