@@ -54,7 +54,17 @@ export async function openBarePage(url, { blocked = [] } = {}) {
   const close = async () => {
     child.kill();
     await exited;
-    rmSync(profile, { recursive: true, force: true });
+    // Chromium's helper processes can outlive the browser by a moment, still removing
+    // the blobs they kept in the profile; the removal is tried again until they are gone.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        rmSync(profile, { recursive: true, force: true });
+        return;
+      } catch (error) {
+        if (attempt === 50) throw error;
+        await new Promise((done) => setTimeout(done, 100));
+      }
+    }
   };
   try {
     const { targetInfos } = await send("Target.getTargets");

@@ -2,14 +2,15 @@
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
 // (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
-// the page's JSON.stringify; also the main script's size, plain and compressed. The sides
+// the page's JSON.stringify, beside Chromium's own upload of the call, and of the notes text
+// alone, to a loopback sink (the floor under any host); also the main script's size, plain and compressed. The sides
 // alternate pass by pass; each figure is printed as its median and range.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { request } from "node:http";
+import { createServer, request } from "node:http";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { openBarePage } from "../common/bare-chromium.mjs";
@@ -129,6 +130,31 @@ const timeExportInPage = (page) =>
     return { stringify, whole: performance.now() - start };
   });
 
+// A loopback server that reads each request's body and throws it away.
+async function startSink() {
+  const server = createServer((req, res) => {
+    req.on("data", () => {});
+    req.on("end", () => res.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end());
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// One upload from the page to `sink`, in the body form the bridge uses for long calls:
+// the export's call (its JSON.stringify included) or, with `bare`, the notes text alone.
+const timeUploadInPage = (page, sink, bare) =>
+  page.evaluate(
+    async ({ sink, bare }) => {
+      const notesJson = JSON.stringify(window.__qvNotes);
+      const start = performance.now();
+      const text = bare ? notesJson : JSON.stringify({ id: 1, cmd: "export_notes", args: { format: "json", notesJson } });
+      const response = await fetch(sink, { method: "POST", body: new Blob([text]) });
+      if (response.status !== 204) throw new Error(`the sink answered ${response.status}`);
+      return performance.now() - start;
+    },
+    { sink, bare },
+  );
+
 // Runs every measurement of `steps` once per pass, in turn, the order reversed every other
 // pass so that neither side always goes first; each step's times by name.
 async function alternate(passes, steps) {
@@ -165,6 +191,7 @@ try {
   const select = { db: "sqlite:quorvanel.db", query: QUERY, values: [] };
   const home = join(root, "home");
   const page = await openStorePage(host, notesText);
+  const sink = await startSink();
   let load, exported;
   try {
     load = await alternate(RUNS, {
@@ -175,9 +202,12 @@ try {
     exported = await alternate(EXPORT_RUNS, {
       alone: () => timeExportInProcess(notesFile, home),
       page: () => timeExportInPage(page),
+      call: () => timeUploadInPage(page, sink.url, false),
+      bare: () => timeUploadInPage(page, sink.url, true),
     });
   } finally {
     await page.close();
+    sink.close();
   }
   const counts = new Set(load.page.map((r) => r.count));
   if (counts.size !== 1 || !counts.has(NOTES)) throw new Error(`loadNotes read ${[...counts]} notes, not ${NOTES}`);
@@ -198,6 +228,10 @@ try {
   console.log(`  export_notes in process                         ${figure(exported.alone)}`);
   console.log(`  the page's JSON.stringify                       ${figure(stringify)}`);
   console.log(`  end to end / (export_notes + JSON.stringify)    ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
+  console.log(`  the call's upload alone, to a loopback sink     ${figure(exported.call)}`);
+  console.log(`  the notes text's upload alone, to the sink      ${figure(exported.bare)}`);
+  const floor = (median(exported.alone) + median(stringify) + median(exported.bare)) / (median(exported.alone) + median(stringify));
+  console.log(`  floor: (export_notes + JSON.stringify + the notes text's upload) / (export_notes + JSON.stringify)  ratio ${floor.toFixed(2)}`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
   process.exitCode = ratio < 2 && exportRatio <= 1.5 ? 0 : 1;

@@ -15,13 +15,17 @@ inline constexpr std::string_view BRIDGE_SCRIPT = R"js((() => {
   const fromAddress = new URLSearchParams(window.location.search).get("token");
   if (fromAddress) window.sessionStorage.setItem(KEY, fromAddress);
   const token = fromAddress || window.sessionStorage.getItem(KEY) || "";
+  // Chromium uploads a long text sooner from a Blob than from the string itself (from
+  // about 64 Ki characters; a 27 MB call in half the time); the bytes sent are the same.
+  const LONG_BODY = 65536;
   let nextId = 1;
   const invoke = (cmd, args) => {
     const id = nextId++;
+    const text = JSON.stringify({ id, cmd, args: args ?? {} });
     return fetch("/__bridge", {
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
-      body: JSON.stringify({ id, cmd, args: args ?? {} }),
+      body: text.length < LONG_BODY ? text : new Blob([text]),
     })
       .then(async (response) => {
         if (!response.ok) throw `The development host refused the call (HTTP ${response.status})`;
