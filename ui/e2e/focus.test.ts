@@ -130,6 +130,9 @@ describe("focus view", () => {
 
   it("keeps the time while the view is closed and ticks on from it when it opens again", async () => {
     const { page } = await focusView();
+    // The clock moves only when the test moves it: the 0.1 s left before a tick below
+    // must not pass in real time while the test clicks.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
     await click(page, "Start");
     // Left 0.1 s before a tick, which falls while the view fades out.
     await page.clock.runFor(3_900);
