@@ -2,9 +2,10 @@
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
 // (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
-// the page's JSON.stringify, beside Chromium's own upload of the call, and of the notes text
-// alone, to a loopback sink (the floor under any host); also the main script's size, plain and compressed. The sides
-// alternate pass by pass; each figure is printed as its median and range.
+// the page's JSON.stringify, beside Chromium's own upload of the call, and of the notes
+// text alone, to a loopback sink (the floor under any host); also the main script's size,
+// plain and compressed. The sides alternate pass by pass; each figure is printed as its
+// median and range.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -230,8 +231,9 @@ try {
   console.log(`  end to end / (export_notes + JSON.stringify)    ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
   console.log(`  the call's upload alone, to a loopback sink     ${figure(exported.call)}`);
   console.log(`  the notes text's upload alone, to the sink      ${figure(exported.bare)}`);
-  const floor = (median(exported.alone) + median(stringify) + median(exported.bare)) / (median(exported.alone) + median(stringify));
-  console.log(`  floor: (export_notes + JSON.stringify + the notes text's upload) / (export_notes + JSON.stringify)  ratio ${floor.toFixed(2)}`);
+  const floor = 1 + median(exported.bare) / (median(exported.alone) + median(stringify));
+  console.log(`  floor under any host: (export_notes + JSON.stringify + the notes text's upload) / (export_notes + JSON.stringify)`);
+  console.log(`                                                  ratio ${floor.toFixed(2)}`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
   process.exitCode = ratio < 2 && exportRatio <= 1.5 ? 0 : 1;
