@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gtk/owned_bytes.hpp"
 #include "platform/gtk/page_answer.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/gtk/web_context.hpp"
@@ -29,9 +30,7 @@ class ScriptAnswer final : public PageAnswer {
   void deliver(shell::Answer answer) override {
     bool ok = answer.ok;
     // Handed to the engine without being copied into a larger text first.
-    auto* owner = new std::string(page_text(std::move(answer)));
-    GBytes* bytes = g_bytes_new_with_free_func(owner->data(), owner->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
+    GBytes* bytes = owned_bytes(page_text(std::move(answer)));
     JSCValue* text = jsc_value_new_string_from_bytes(script_, bytes);
     g_bytes_unref(bytes);
     JSCValue* value = jsc_value_new_array(script_, G_TYPE_INT, ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "platform/gtk/owned_bytes.hpp"
+
 namespace qv::gtk {
 namespace {
 
@@ -26,22 +28,15 @@ void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view c
   g_bytes_unref(bytes);
 }
 
-template <class Owner>
-GBytes* bytes_owning(Owner body) {
-  auto* owner = new Owner(std::move(body));
-  return g_bytes_new_with_free_func(owner->data(), owner->size(), [](gpointer p) { delete static_cast<Owner*>(p); },
-                                    owner);
-}
-
 }  // namespace
 
 void respond(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, std::string body) {
-  finish(request, status, content_type, bytes_owning(std::move(body)));
+  finish(request, status, content_type, owned_bytes(std::move(body)));
 }
 
 void respond(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
              std::vector<unsigned char> body) {
-  finish(request, status, content_type, bytes_owning(std::move(body)));
+  finish(request, status, content_type, owned_bytes(std::move(body)));
 }
 
 }  // namespace qv::gtk
