@@ -53,9 +53,27 @@ export function appSessions(): (options?: SessionOptions) => Promise<Session> {
     });
     await options.setup?.(host);
     opened = await openPage(browser!, host, options);
-    if (options.load !== false) await opened.page.goto(host.url);
+    if (options.load !== false) {
+      const read = settingsRead(opened.page);
+      await opened.page.goto(host.url);
+      await read;
+    }
     return { host, page: opened.page };
   };
+}
+
+/**
+ * Resolves once the page has had the answer to its read of the saved settings: before
+ * that, a field can still show a default, and the saved value replacing it would drop a
+ * selection the test made in it.
+ */
+async function settingsRead(page: Page): Promise<void> {
+  const answer = await page.waitForResponse(
+    (r) => r.url().endsWith("/__bridge") && (r.request().postData() ?? "").includes("plugin:store|get"),
+  );
+  await answer.finished();
+  // One turn of the page's own task queue, in which the answer reaches the store.
+  await page.evaluate(() => new Promise((done) => setTimeout(done)));
 }
 
 export const countNotes = async (host: Devhost) =>

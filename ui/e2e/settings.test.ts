@@ -131,10 +131,7 @@ describe("settings dialog", () => {
   );
 
   it("stores the last of two edits when the host answers the first one's write late", async () => {
-    const { page, host } = await start({ load: false });
-    const settled = page.waitForResponse((r) => (r.request().postData() ?? "").includes("plugin:store|get"));
-    await page.goto(host.url);
-    await settled;
+    const { page, host } = await start();
     const release = gate();
     let loads = 0;
     await page.route("**/__bridge", async (route) => {
