@@ -38,10 +38,7 @@ auto string_key(std::string key) {
 }
 
 auto string_view_key(std::string key) {
-  return [key](const Call& c) {
-    auto v = arg_string_view(c, key);
-    return v ? "ok:" + Json(std::string(*v)).dump() : v.error();
-  };
+  return [key](const Call& c) { return shown(arg_string_view(c, key)); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
