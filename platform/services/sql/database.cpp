@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/json/writer.hpp"
@@ -123,6 +124,28 @@ Result<Unit> step_error(sqlite3_stmt* stmt) {
   return fail(sqlite_error(sqlite3_db_handle(stmt), "Failed to run the query"));
 }
 
+// fts3_tokenizer hands out and takes raw pointers into the library. Its switch
+// (SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER) lets a bound argument through, and the page
+// binds its own values, so the function is refused when a statement is prepared.
+int refuse_tokenizer_function(void*, int action, const char*, const char* function, const char*, const char*) {
+  return action == SQLITE_FUNCTION && function && sqlite3_stricmp(function, "fts3_tokenizer") == 0 ? SQLITE_DENY
+                                                                                                     : SQLITE_OK;
+}
+
+// The page may run any SQL on its own database and nothing beyond it: no other file
+// attached (ATTACH, and VACUUM INTO, which attaches its target), no extension loaded,
+// no statement that deliberately corrupts the file, no function with side effects run
+// from the schema, no pointer handed to or taken from the FTS3 tokenizer.
+bool confine(sqlite3* db) {
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  for (auto [option, on] : {std::pair{SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0}, {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+                            {SQLITE_DBCONFIG_DEFENSIVE, 1}, {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}}) {
+    int now = -1;
+    if (sqlite3_db_config(db, option, on, &now) != SQLITE_OK || now != on) return false;
+  }
+  return sqlite3_set_authorizer(db, refuse_tokenizer_function, nullptr) == SQLITE_OK;
+}
+
 void append_blob(std::string& out, const unsigned char* bytes, int size) {
   out.push_back('[');
   for (int i = 0; i < size; ++i) {
@@ -147,6 +170,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   const std::string what = "Failed to open database " + file.string();
   if (rc != SQLITE_OK) return fail(sqlite_error(db, what));
   sqlite3_extended_result_codes(db, 1);
+  if (!confine(db)) return fail(what + ": its limits could not be set");
   sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
   // The first statement reads the file's header: a file that is not a database fails
   // here with SQLite's "file is not a database". Turning a new file to WAL needs it to

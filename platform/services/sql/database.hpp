@@ -28,8 +28,11 @@ inline constexpr std::chrono::milliseconds default_busy_timeout{10000};
 class Connection {
  public:
   // Opens (creating when missing) the database file at `file`, in write-ahead-log mode
-  // so that readers never wait for a writer. Fails when the file cannot be opened or
-  // is not a database, with SQLite's message.
+  // so that readers never wait for a writer, confined to that one file: ATTACH (and so
+  // VACUUM INTO) fails with SQLite's "too many attached databases - max 0", and neither
+  // extensions, the FTS3 tokenizer's pointers nor statements that corrupt the file are
+  // offered. Fails when the file cannot be opened or is not a database, with SQLite's
+  // message.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file,
                                                   std::chrono::milliseconds busy_timeout = default_busy_timeout);
   ~Connection();

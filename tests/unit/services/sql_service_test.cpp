@@ -443,6 +443,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to prepare the query: no such table: missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The page's SQL reaches its own database and nothing beyond it: no file written
+// elsewhere, no pointer into the library handed out or taken, no statement that
+// corrupts the file. OUTSIDE stands for a folder outside the application folder.
+struct ConfinementCase {
+  const char* name;
+  std::string query;
+  Json values;
+  const char* error;
+};
+
+class SqlConfinement : public SqlService, public ::testing::WithParamInterface<ConfinementCase> {};
+
+TEST_P(SqlConfinement, StaysInsideItsOwnDatabase) {
+  start();
+  ASSERT_TRUE(load().ok);
+  const auto outside = dir_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::string query = GetParam().query;
+  for (std::size_t at; (at = query.find("OUTSIDE")) != std::string::npos;) query.replace(at, 7, outside.string());
+  auto answer = call(*app_, "plugin:sql|select", {{"db", db_url}, {"query", query}, {"values", GetParam().values}});
+  EXPECT_FALSE(answer.ok) << answer.payload;
+  EXPECT_NE(answer.payload.find(GetParam().error), std::string::npos) << answer.payload;
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  // The pooled connection goes on working on its own database, with nothing attached.
+  EXPECT_EQ(select("SELECT name FROM pragma_database_list ORDER BY seq"), Json::parse(R"([{"name":"main"}])"));
+  EXPECT_EQ(select("PRAGMA trusted_schema"), Json::parse(R"([{"trusted_schema":0}])"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqlConfinement,
+    ::testing::Values(
+        ConfinementCase{"attach_a_path", "ATTACH DATABASE 'OUTSIDE/a.db' AS a", Json::array(),
+                        "too many attached databases - max 0"},
+        ConfinementCase{"attach_a_file_uri", "ATTACH DATABASE 'file:OUTSIDE/b.db?mode=rwc' AS b", Json::array(),
+                        "too many attached databases - max 0"},
+        ConfinementCase{"attach_then_write", "ATTACH 'OUTSIDE/c.db' AS c; CREATE TABLE c.t (x)", Json::array(),
+                        "too many attached databases - max 0"},
+        ConfinementCase{"vacuum_into", "VACUUM INTO 'OUTSIDE/copy.db'", Json::array(),
+                        "too many attached databases - max 0"},
+        ConfinementCase{"tokenizer_pointer_read", "SELECT fts3_tokenizer('simple')", Json::array(), "not authorized"},
+        ConfinementCase{"tokenizer_pointer_read_bound", "SELECT fts3_tokenizer($1)", Json::array({"simple"}),
+                        "not authorized"},
+        ConfinementCase{"tokenizer_pointer_written_bound", "SELECT fts3_tokenizer('simple', $1)",
+                        Json::array({"AAAAAAAA"}), "not authorized"},
+        ConfinementCase{"tokenizer_in_upper_case", "SELECT FTS3_TOKENIZER('simple')", Json::array(), "not authorized"},
+        ConfinementCase{"schema_rewritten", "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'x' WHERE name = 'todos'",
+                        Json::array(), "may not be modified"},
+        ConfinementCase{"extension_loaded", "SELECT load_extension('OUTSIDE/x.so')", Json::array(), "not authorized"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SqlService, AFileThatIsNotADatabaseIsRefusedClearly) {
   start();
   std::ofstream(dir_.path() / "broken.db") << std::string(4096, 'x');
