@@ -13,6 +13,7 @@ namespace {
 using json::Kind;
 
 constexpr std::string_view NOT_JSON = "the message is not valid JSON";
+const std::string TOO_DEEP = "the message is nested more than " + std::to_string(MESSAGE_DEPTH_LIMIT) + " levels deep";
 constexpr std::size_t LARGE_STRING = std::size_t(1) << 20;
 
 // One scalar at the reader's position into `target`, strings through `buffer`. "-0" is the integer 0, as an
@@ -58,10 +59,12 @@ bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& t
 }  // namespace
 
 // Built with the streaming reader, whose string scan passes plain text eight bytes at a
-// time: a message can carry tens of megabytes (an export of every note). Iterative, so
-// no depth of nesting can exhaust the stack.
+// time: a message can carry tens of megabytes (an export of every note). Iterative, and
+// the reader stops at the depth limit, so the document it builds is one the recursive
+// copies and dumps after it can take.
 Result<Json> parse_message(std::string_view text) {
   json::ReaderOptions options;
+  options.max_depth = MESSAGE_DEPTH_LIMIT;
   // JSON.stringify writes a lone surrogate as an escape when a string was cut inside a
   // pair; that must not cost the whole call.
   options.lone_surrogates = json::BrokenText::replace;
@@ -74,6 +77,7 @@ Result<Json> parse_message(std::string_view text) {
     auto kind = reader.peek();
     if (!kind) return fail(std::string(NOT_JSON));
     if (*kind == Kind::array || *kind == Kind::object) {
+      if (open.size() == MESSAGE_DEPTH_LIMIT) return fail(TOO_DEEP);
       bool object = *kind == Kind::object;
       if (!(object ? reader.begin_object() : reader.begin_array())) return fail(std::string(NOT_JSON));
       *target = object ? Json::object() : Json::array();

@@ -15,8 +15,15 @@ namespace qv::shell {
 
 using Json = nlohmann::json;
 
+// Containers a message may nest, counting its outermost value: far beyond anything the
+// page sends, and shallow enough that every copy and dump of the document that follows,
+// all of them recursive, stays a small part of any thread's stack.
+inline constexpr std::size_t MESSAGE_DEPTH_LIMIT = 512;
+
 // Parses one message from the page. An escaped lone surrogate ("\ud800" not followed
 // by a low surrogate, or a low one on its own) becomes U+FFFD instead of an error.
+// Fails with "the message is not valid JSON", or with "the message is nested more than
+// 512 levels deep" beyond MESSAGE_DEPTH_LIMIT.
 Result<Json> parse_message(std::string_view text);
 
 // A call as the page's bridge sends it: {"cmd": name, "args": object}.

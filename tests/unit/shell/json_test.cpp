@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace qv::shell;
@@ -55,10 +57,36 @@ TEST(MessageParsing, NumbersKeepTheirKind) {
   EXPECT_TRUE(v["f"].is_number_float());
 }
 
-TEST(MessageParsing, BuildsNestedValuesWithoutRecursion) {
-  const std::size_t depth = 200000;
-  auto parsed = parse_message(std::string(depth, '[') + std::string(depth, ']'));
-  ASSERT_TRUE(parsed.ok());
+std::string nested(std::size_t depth, char open, char close, std::string_view inner = "") {
+  return std::string(depth, open) + std::string(inner) + std::string(depth, close);
+}
+
+// Up to the limit a message reads whole; deeper, it is refused by the reader itself,
+// before anything recursive (a copy, a dump) meets it.
+TEST(MessageParsing, NestingIsReadUpToTheLimitAndRefusedBeyond) {
+  const std::string too_deep = "the message is nested more than 512 levels deep";
+  struct Row {
+    std::string name, message, read;  // the message as compact JSON, or the error text
+  };
+  const std::string objects = nested(MESSAGE_DEPTH_LIMIT - 1, '[', ']', R"({"a":1})");
+  for (const Row& row : std::vector<Row>{
+           {"arrays_at_the_limit", nested(MESSAGE_DEPTH_LIMIT, '[', ']'), nested(MESSAGE_DEPTH_LIMIT, '[', ']')},
+           {"object_at_the_limit", objects, objects},
+           {"one_level_more", nested(MESSAGE_DEPTH_LIMIT + 1, '[', ']'), too_deep},
+           {"unclosed_deep", std::string(100000, '['), too_deep},
+           {"deep_values_list", R"({"cmd":"plugin:sql|execute","args":{"values":)" + nested(100000, '[', ']') + "}}",
+            too_deep},
+       }) {
+    SCOPED_TRACE(row.name);
+    auto parsed = parse_message(row.message);
+    EXPECT_EQ(parsed ? to_json_text(*parsed) : parsed.error(), row.read);
+  }
+  auto call = parse_call_message(nested(200000, '[', ']'));
+  ASSERT_FALSE(call.ok());
+  EXPECT_EQ(call.error(), too_deep);
+}
+
+TEST(MessageParsing, MembersKeepTheLastOfARepeatedName) {
   auto members = parse_message(R"({"k":1,"list":[true,null,{"x":"y"}],"k":2})");
   ASSERT_TRUE(members.ok());
   EXPECT_EQ(to_json_text(*members), R"({"k":2,"list":[true,null,{"x":"y"}]})");
