@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "base/posix.hpp"
 
@@ -47,12 +49,16 @@ void encode_into(const unsigned char* in, std::size_t n, char* out) {
 
 // `head`, the Base64 text of the whole file, `tail`, in one text. The file is read in
 // small chunks encoded as they come, so only the answer itself is ever held whole;
-// sized by fstat, but read to the end whatever that said.
+// sized by fstat, but read to the end whatever that said. Only a regular file: a FIFO
+// would wait for a writer and a device can be endless. Opened without waiting (a FIFO's
+// open waits too) and judged by what was opened, so the name cannot change in between.
 Result<std::string> encode_file(const std::string& path, std::string_view head, std::string_view tail) {
-  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return fail(posix::os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(posix::os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(posix::os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(std::string(NOT_A_FILE));
   const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
 
   std::string out;
@@ -81,12 +87,23 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
   return out;
 }
 
+// A file larger than the memory left fails this call with the system's text for it,
+// not the program.
+Result<std::string> encode_within_memory(const std::string& path, std::string_view head, std::string_view tail) {
+  try {
+    return encode_file(path, head, tail);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return fail(posix::os_error_text(ENOMEM));
+}
+
 Result<std::string> data_url(std::string_view path, std::string_view quote) {
   // A path with a NUL in it names no file; opening its prefix would read the wrong one.
   if (path.find('\0') != std::string_view::npos)
     return fail(std::string(READ_IMAGE_FAILED) + "file name contained an unexpected NUL byte");
   const std::string head = std::string(quote) + "data:" + std::string(image_type_for(path)) + ";base64,";
-  auto url = encode_file(std::string(path), head, quote);
+  auto url = encode_within_memory(std::string(path), head, quote);
   if (!url) return fail(std::string(READ_IMAGE_FAILED) + url.error());
   return url;
 }

@@ -12,10 +12,14 @@ namespace qv::host {
 
 // "Failed to read image: {}"
 inline constexpr std::string_view READ_IMAGE_FAILED = "Failed to read image: ";
+// The reason for a path that names neither a file nor a folder.
+inline constexpr std::string_view NOT_A_FILE = "not a regular file";
 
 // The whole file at `path` (relative to the working folder) as "data:{type};base64,{b64}".
 // The type comes from the name alone (`image_type_for`); the content is never examined.
-// Fails with "Failed to read image: {system message} (os error {n})".
+// Fails with "Failed to read image: {system message} (os error {n})", also when the
+// memory for the answer runs out, and with "Failed to read image: not a regular file"
+// for anything but a file or a folder (a FIFO, a device, a socket).
 Result<std::string> read_image_base64(std::string_view path);
 
 // The same data URL as its JSON string. A data URL is plain ASCII without quotes or

@@ -1,12 +1,20 @@
 // The image reader: the type by extension, standard Base64, and the read errors.
 #include "app/image_reader.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "base/posix.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -78,6 +86,60 @@ TEST(ReadImage, ReadFailuresCarryTheSystemMessageAndNumber) {
   ASSERT_FALSE(with_nul.ok());
   EXPECT_EQ(with_nul.error(), "Failed to read image: file name contained an unexpected NUL byte");
 }
+
+// Only a regular file is read: a FIFO would wait for a writer for ever, a device can be
+// endless. Each is refused at once; a FIFO the reader still waits on is given a writer
+// after a while, so that a wait fails the test instead of hanging it.
+TEST(ReadImage, WhatIsNotARegularFileIsRefusedAtOnce) {
+  TempFolder folder;
+  const fs::path fifo = folder.path() / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+    SCOPED_TRACE(path);
+    auto read = std::async(std::launch::async, [&] { return host::read_image_base64(path.string()); });
+    if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the read waited";
+      posix::Descriptor writer(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    auto url = read.get();
+    ASSERT_FALSE(url.ok());
+    EXPECT_EQ(url.error(), "Failed to read image: not a regular file");
+  }
+}
+
+// AddressSanitizer's allocator ends the process when memory runs out instead of throwing,
+// so this runs in the plain build only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QV_ADDRESS_SANITIZER)
+// Reads `file` with the address space limited to 1 GiB more than is in use: 0 when the
+// read fails with the system's text for memory running out.
+int read_with_little_memory(const fs::path& file) {
+  std::ifstream status("/proc/self/status");
+  rlim_t in_use = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) in_use = rlim_t(std::stoull(line.substr(7))) << 10;
+  const rlimit limit{in_use + (rlim_t(1) << 30), RLIM_INFINITY};
+  if (in_use == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  auto url = host::read_image_base64(file.string());
+  return !url.ok() && url.error() == "Failed to read image: Cannot allocate memory (os error 12)" ? 0 : 1;
+}
+
+// Memory running out while the answer is built fails the call, never the program: a
+// sparse file of 4 GiB.
+TEST(ReadImageDeathTest, MemoryRunningOutIsAnErrorOfTheCall) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "huge.png";
+  {
+    posix::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::ftruncate(fd.get(), off_t(4) << 30), 0);
+  }
+  EXPECT_EXIT(std::_Exit(read_with_little_memory(file)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(ReadImage, RelativePathsStartAtTheWorkingFolder) {
   TempFolder folder;
