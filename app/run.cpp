@@ -69,6 +69,7 @@ void release(std::unique_ptr<shell::Application> app, int status) {
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
     if (!released.wait_for(lock, RELEASE_GRACE, [&] { return done; })) {
+      posix::remove_unfinished_temporaries();
       std::fflush(nullptr);
       std::_Exit(status);
     }

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace qv::posix {
 namespace {
@@ -33,6 +36,42 @@ std::error_code create_temporary(const std::filesystem::path& target, std::files
     if (errno != EEXIST || attempt == 16) return last_error();
   }
 }
+
+// The temporary files of this process's writes in progress. Once the process is ending
+// (remove_unfinished_temporaries) no new one is made.
+struct Unfinished {
+  std::mutex mutex;
+  std::set<std::string> files;
+  bool ending = false;
+};
+
+Unfinished& unfinished() {
+  static Unfinished* all = new Unfinished;  // never destroyed: writers may outlive exit
+  return *all;
+}
+
+// A temporary file listed as unfinished while the write lasts.
+class Listed {
+ public:
+  explicit Listed(std::string file) : file_(std::move(file)) {
+    std::lock_guard lock(unfinished().mutex);
+    if (unfinished().ending) return;
+    unfinished().files.insert(file_);
+    listed_ = true;
+  }
+  ~Listed() {
+    std::lock_guard lock(unfinished().mutex);
+    unfinished().files.erase(file_);
+  }
+  Listed(const Listed&) = delete;
+  Listed& operator=(const Listed&) = delete;
+  // False when the process is already ending: the write must not go on.
+  bool listed() const { return listed_; }
+
+ private:
+  std::string file_;
+  bool listed_ = false;
+};
 
 }  // namespace
 
@@ -85,6 +124,11 @@ std::error_code replace_file(const std::filesystem::path& target, std::string_vi
   int raw = -1;
   if (std::error_code error = create_temporary(target, temporary, raw)) return error;
   Descriptor fd(raw);
+  Listed listed(temporary.string());
+  if (!listed.listed()) {
+    ::unlink(temporary.c_str());
+    return std::make_error_code(std::errc::operation_canceled);
+  }
   const std::size_t half = bytes.size() / 2;
   std::error_code error = write_all(fd.get(), bytes.substr(0, half));
   if (!error && halfway) halfway();
@@ -121,6 +165,12 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
     }
     if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
   }
+}
+
+void remove_unfinished_temporaries() {
+  std::lock_guard lock(unfinished().mutex);
+  unfinished().ending = true;
+  for (const std::string& file : unfinished().files) ::unlink(file.c_str());
 }
 
 void advise_huge_pages(void* data, std::size_t size) {

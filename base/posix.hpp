@@ -56,6 +56,11 @@ std::error_code replace_file(const std::filesystem::path& target, std::string_vi
 // that no longer run); another running writer's file is left alone.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
+// For a process that must end before its writes finish: removes the temporary files of
+// replace_file calls still in progress, whose targets keep their old content, and makes
+// every later call fail. A write cut off at exit then leaves nothing beside its target.
+void remove_unfinished_temporaries();
+
 // Asks for huge pages behind the whole 2 MiB pages of a large buffer: tens of megabytes
 // would otherwise cost thousands of page faults on first write. Only advice: without
 // huge pages the buffer works the same, just slower.

@@ -15,9 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/assemble.hpp"
 #include "config/app_context.hpp"
+#include "platform/services/store/store_service.hpp"
 #include "tests/support/fake_backend.hpp"
 #include "tests/support/held_model_server.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -194,6 +197,37 @@ TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
   });
   EXPECT_EQ(child.status, 0);
   std::ifstream saved(folder / "data" / "settings.json");
+  EXPECT_EQ(shell::Json::parse(saved, nullptr, false), (shell::Json{{"k", 1}}));
+}
+
+// A save still being written when the grace runs out is given up whole: the file keeps
+// its earlier content and no temporary file is left beside it.
+TEST(Startup, ASaveCutOffAtCloseLeavesNoTemporaryFile) {
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
+  ChildResult child = in_child([&] {
+    using services::testing::call;
+    services::store::StoreServiceOptions options;
+    options.autosave_delay = options.autosave_limit = std::chrono::hours(1);  // only the saves below
+    int writes = 0;
+    options.write_hook = [&writes](const fs::path&) {
+      if (++writes == 2) std::this_thread::sleep_for(std::chrono::hours(1));  // a save that outlasts the grace
+    };
+    std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> list;
+    list.emplace_back("store", services::store::make_store_service(options));
+    test::FakeBackend backend;
+    auto app = services::testing::make_app(folder, std::move(list), backend);
+    const auto rid = shell::Json::parse(call(*app, "plugin:store|load", {{"path", "settings.json"}}).payload);
+    call(*app, "plugin:store|set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
+    call(*app, "plugin:store|save", {{"rid", rid}});
+    call(*app, "plugin:store|set", {{"rid", rid}, {"key", "k"}, {"value", std::string(1 << 20, 'x')}});
+    host::release(std::move(app), 0);  // writes the change on the way out, and is cut off
+  });
+  EXPECT_EQ(child.status, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+  std::ifstream saved(folder / "settings.json");
   EXPECT_EQ(shell::Json::parse(saved, nullptr, false), (shell::Json{{"k", 1}}));
 }
 
