@@ -17,8 +17,10 @@ function(qv_add_test name)
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES ... [LIBS ...] [RUNS n])
-# A libFuzzer target, run by CTest with a fixed seed and run count. Only in the
-# clang sanitizer build.
+# A libFuzzer target, run by CTest with a fixed seed and run count, starting from the
+# inputs in the target's seeds/ folder (read, never written). Inputs reach 4096 bytes:
+# deep enough to pass every reader's nesting limit (the bridge's 512 levels take 1026).
+# Only in the clang sanitizer build.
 function(qv_add_fuzzer name)
   if(NOT QV_FUZZ)
     return()
@@ -31,7 +33,13 @@ function(qv_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  add_test(NAME ${name} COMMAND ${name} -seed=1 -runs=${F_RUNS} -max_len=4096)
+  file(GLOB seeds CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/seeds/*")
+  list(JOIN seeds "," seed_list)
+  set(seed_option)
+  if(seed_list)
+    set(seed_option -seed_inputs=${seed_list})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -seed=1 -runs=${F_RUNS} -max_len=4096 ${seed_option})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 

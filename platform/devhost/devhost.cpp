@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -29,8 +30,14 @@ namespace qv::devhost {
 namespace {
 
 constexpr char LOOPBACK[] = "127.0.0.1";
-// A model-server call may take 60 s; connections stay open well beyond that.
+// A connection is cut when it has been silent this long without a whole request in:
+// connections that never send one must not hold the server's places.
+constexpr unsigned IDLE_SECONDS = 10;
+// Once a request is in, a model-server call may take 60 s: the connection stays open
+// well beyond that.
 constexpr unsigned CONNECTION_SECONDS = 150;
+// The largest body taken: above the call that exports 100,000 notes (about 270 MiB).
+constexpr std::size_t MAX_BODY = std::size_t(512) << 20;
 // Each connection's buffer, half of which takes the request as it arrives: a large body
 // comes in with few reads of up to half a megabyte instead of thousands of small ones.
 constexpr std::size_t CONNECTION_MEMORY = std::size_t(1) << 20;
@@ -38,10 +45,10 @@ constexpr std::string_view BRIDGE_PATH = "/__bridge";
 constexpr std::string_view SCRIPT_PATH = "/__bridge.js";
 constexpr std::string_view DIALOG_PATH = "/__devhost/dialog";
 constexpr std::string_view DROPPED = "The call was dropped without an answer";
+constexpr std::string_view TOO_LARGE = "Content Too Large";
+constexpr std::string_view NO_MEMORY = "Service Unavailable: no memory for the request";
 // The pieces a streamed answer is handed to the connection in.
 constexpr std::size_t STREAM_BLOCK = std::size_t(16) << 10;
-// Bodies announced larger than this are not given their whole buffer up front.
-constexpr std::size_t MAX_RESERVED = std::size_t(1) << 30;
 
 Result<std::string> random_token() {
   unsigned char bytes[32];
@@ -89,6 +96,14 @@ Answer text_answer(unsigned status, std::string_view text) {
   answer.status = status;
   answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
   answer.parts.push_back(std::string(text) + "\n");
+  return answer;
+}
+
+// A refusal after which the connection closes, so whatever the client still sends is
+// not read as a request.
+Answer closing_answer(unsigned status, std::string_view text) {
+  Answer answer = text_answer(status, text);
+  answer.add_header(MHD_HTTP_HEADER_CONNECTION, "close");
   return answer;
 }
 
@@ -192,6 +207,31 @@ MHD_Result send(MHD_Connection* connection, Answer answer) {
 struct Upload {
   std::string path;
   std::string body;
+  std::size_t announced = MAX_BODY;  // the Content-Length, when one was sent
+  // The answer when the body is refused part way (too large, no memory for it): the rest
+  // of it is read and dropped.
+  std::optional<Answer> refused;
+
+  // Grows the body with what arrived, at most doubling and never beyond the announced
+  // length: a claimed length reserves nothing before its bytes come.
+  void take(const char* data, std::size_t size) {
+    if (refused) return;
+    if (size > MAX_BODY - body.size()) return refuse(closing_answer(413, TOO_LARGE));
+    try {
+      const std::size_t need = body.size() + size;
+      if (need > body.capacity())
+        services::reserve_text(body, std::max(need, std::min(2 * body.capacity(), announced)));
+      body.append(data, size);
+    } catch (const std::bad_alloc&) {
+      refuse(closing_answer(503, NO_MEMORY));
+    }
+  }
+
+ private:
+  void refuse(Answer answer) {
+    std::string().swap(body);
+    refused = std::move(answer);
+  }
 };
 
 class HttpDevHost final : public DevHost {
@@ -207,7 +247,7 @@ class HttpDevHost final : public DevHost {
     daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, port,
                                nullptr, nullptr, &HttpDevHost::on_request, this, MHD_OPTION_SOCK_ADDR, &address,
                                MHD_OPTION_LISTENING_ADDRESS_REUSE, 0u, MHD_OPTION_CONNECTION_TIMEOUT,
-                               CONNECTION_SECONDS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY,
+                               IDLE_SECONDS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY,
                                MHD_OPTION_NOTIFY_COMPLETED, &HttpDevHost::on_completed, this, MHD_OPTION_END);
     if (!daemon_) {
       return fail(port == 0 ? std::string("cannot listen on 127.0.0.1")
@@ -335,32 +375,48 @@ class HttpDevHost final : public DevHost {
                                                      reinterpret_cast<Upload**>(state));
   }
 
-  static void on_completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+  // The answer is sent: a connection kept open waits for its next request as a new one.
+  static void on_completed(void*, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
     delete static_cast<Upload*>(*state);
     *state = nullptr;
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, IDLE_SECONDS);
   }
 
   // Called with the headers (no upload yet), then with each piece of the body, then once
-  // more when the body is complete.
+  // more when the body is complete. Memory running out is answered, never thrown into
+  // the server.
   MHD_Result request(MHD_Connection* connection, std::string_view path, std::string_view method, const char* data,
+                     std::size_t* size, Upload** upload) {
+    try {
+      return receive(connection, path, method, data, size, upload);
+    } catch (const std::bad_alloc&) {
+      if (*upload) std::string().swap((*upload)->body);
+      return send(connection, closing_answer(503, NO_MEMORY));
+    }
+  }
+
+  MHD_Result receive(MHD_Connection* connection, std::string_view path, std::string_view method, const char* data,
                      std::size_t* size, Upload** upload) {
     if (*upload) {
       if (*size > 0) {
-        (*upload)->body.append(data, *size);
+        (*upload)->take(data, *size);
         *size = 0;
         return MHD_YES;
       }
-      const Upload& done = **upload;
+      Upload& done = **upload;
+      if (done.refused) return send(connection, std::move(*done.refused));
+      // The request is in: its answer may wait on the model server.
+      MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, CONNECTION_SECONDS);
       return send(connection, done.path == BRIDGE_PATH ? bridge(done.body) : queue_dialog(done.body));
     }
     if (auto refused = screen(connection, path, method)) return send(connection, std::move(*refused));
     if (method != MHD_HTTP_METHOD_POST) return send(connection, serve_asset(path));
-    *upload = new Upload{std::string(path), {}};
-    // The whole body in one buffer from the start, when its length is announced.
+    std::size_t announced = MAX_BODY;
     if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
-      std::size_t announced = std::strtoull(length, nullptr, 10);
-      if (announced > 0 && announced < MAX_RESERVED) services::reserve_text((*upload)->body, announced);
+      announced = std::strtoull(length, nullptr, 10);
+      if (announced > MAX_BODY) return send(connection, closing_answer(413, TOO_LARGE));
     }
+    *upload = new Upload{std::string(path), {}, announced, {}};
     return MHD_YES;
   }
 
@@ -376,15 +432,14 @@ class HttpDevHost final : public DevHost {
     const std::string host = header(connection, MHD_HTTP_HEADER_HOST);
     const bool post_only = path == BRIDGE_PATH || path == DIALOG_PATH;
     if (host != hosts_[0] && host != hosts_[1]) {
-      refused = text_answer(403, "Forbidden");
+      refused = closing_answer(403, "Forbidden");
     } else if (post_only ? method != MHD_HTTP_METHOD_POST
                          : method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) {
-      refused = text_answer(405, "Method Not Allowed");
+      refused = closing_answer(405, "Method Not Allowed");
       refused->add_header(MHD_HTTP_HEADER_ALLOW, post_only ? "POST" : "GET, HEAD");
     } else if (post_only && !same_secret(header(connection, TOKEN_HEADER.data()), token_)) {
-      refused = text_answer(403, "Forbidden");
+      refused = closing_answer(403, "Forbidden");
     }
-    if (refused) refused->add_header(MHD_HTTP_HEADER_CONNECTION, "close");
     return refused;
   }
 

@@ -64,6 +64,7 @@ class DevHostProcess {
   }
 
   const std::string& ready_line() const { return line_; }
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   std::filesystem::path data_dir() const { return folder_.path() / "data"; }
