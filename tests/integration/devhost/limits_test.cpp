@@ -187,12 +187,14 @@ TEST(DevHostLimits, ClaimedLengthsReserveNothingAhead) {
   std::vector<int> claims;
   for (int i = 0; i < 20; ++i) {
     claims.push_back(connect_to(host));
-    send_all(claims.back(), post_head(host, "/__bridge", "Content-Length: " + std::to_string(200 * MiB) + "\r\n") +
+    send_all(claims.back(), post_head(host, "/__bridge", "Content-Length: " + std::to_string(500 * MiB) + "\r\n") +
                                 std::string(1024, ' '));
   }
   std::this_thread::sleep_for(1s);
+  // Each connection's thread brings its stack and the C library's heap arena (64 MiB
+  // reserved): far less than the 10 GB claimed.
   const std::size_t grown = address_space(host.pid()) - before;
-  EXPECT_LT(grown, 1024 * MiB) << "claims of 20 x 200 MiB with 1 KiB each sent";
+  EXPECT_LT(grown, 3072 * MiB) << "claims of 20 x 500 MiB with 1 KiB each sent";
   for (int fd : claims) ::close(fd);
   for (int i = 0; i < 100; ++i) {
     SCOPED_TRACE(i);
