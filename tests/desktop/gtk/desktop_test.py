@@ -33,6 +33,8 @@ WAIT = 45  # seconds: the bound of every wait, generous for a loaded 2-core mach
 # Messages longer than this (characters) go by request of the bridge path.
 BRIDGE_LARGE_MESSAGE = 16384
 LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
+# A bridge message nested beyond the host's limit, refused as an invalid message.
+TOO_DEEP = "Invalid bridge message: the message is nested more than 512 levels deep"
 
 
 class Failure(Exception):
@@ -332,6 +334,8 @@ def scenario_bridge(root, options):
                 want = {"get": [405, "Bridge requests are made with POST"],
                         "put": [405, "Bridge requests are made with POST"],
                         "notAMessage": [422, "Invalid bridge message: no command name"],
+                        "tooDeep": [422, TOO_DEEP],
+                        "tooDeepByMessage": [0, json.dumps(TOO_DEEP)],
                         "foreignFrame": "failed"}
                 check(path == want, "bridge path: got %r, want %r" % (path, want))
                 answer = app.report("image ", timeout=LARGE_WAIT)
