@@ -130,6 +130,32 @@ describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
     expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "plain" });
   });
 
+  it("shows the Delete that Tab reaches from the search field before Enter deletes with it", async () => {
+    const { host, page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Notes");
+    await page.getByPlaceholder(LIST_FIELD).focus();
+    const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label"));
+    for (let i = 0; i < 3 && (await focusedLabel()) !== "Delete"; i++) await page.keyboard.press("Tab");
+    const focused = page.locator('[data-note-id="tagged"]').getByRole("button", { name: "Delete" });
+    expect(await focused.evaluate((e) => e === document.activeElement)).toBe(true);
+    await eventually(() => focused.evaluate((e) => getComputedStyle(e).opacity)).toBe("1");
+    await page.keyboard.press("Enter");
+    await eventually(() => cardTitles(page)).toEqual(["Trip", "Groceries"]);
+    expect(await countNotes(host)).toBe(2);
+  });
+
+  it.each(["Enter", " "])("opens a card focused by the keyboard with %j", async (key) => {
+    const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Notes");
+    await page.getByPlaceholder(LIST_FIELD).focus();
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-note-id") ??
+      document.activeElement?.closest("[data-note-id]")?.getAttribute("data-note-id"))).toBe("tagged");
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "tagged" });
+  });
+
   it("reaches every note by scrolling, in store order", async () => {
     const many = Array.from({ length: 130 }, (_, i) => ({ id: `s${String(i).padStart(3, "0")}`, title: `Scrolled ${i}` }));
     const { page } = await start({ setup: (host) => storeNotes(host, many) });
