@@ -180,6 +180,18 @@ describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
     expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "r3" });
   });
 
+  it("takes the focus out of the search field when a drop-down row is picked", async () => {
+    const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Search");
+    const bar = page.getByPlaceholder(BAR_FIELD);
+    await bar.fill("grocer");
+    await dropdown(page).getByRole("button", { name: /Groceries/ }).click();
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    expect(await bar.evaluate((e) => e === document.activeElement)).toBe(false);
+    await page.keyboard.type("more");
+    expect(await bar.inputValue()).toBe("grocer");
+  });
+
   it("reaches every note by scrolling, in store order", async () => {
     const many = Array.from({ length: 130 }, (_, i) => ({ id: `s${String(i).padStart(3, "0")}`, title: `Scrolled ${i}` }));
     const { page } = await start({ setup: (host) => storeNotes(host, many) });
