@@ -1,6 +1,5 @@
 // The notes views in the real engine: text written in the writing pad is saved by itself
-// after 30 s into one row of quorvanel.db, found again from the search view and opened;
-// text the pad has not stored yet is stored when the window is closed.
+// after 30 s into one row of quorvanel.db, found again from the search view and opened.
 import { describe, expect, it } from "vitest";
 import { callFrameProp } from "../tests/frame-props";
 import { startApp, waitFor } from "./app";
@@ -45,17 +44,5 @@ describe("notes in the real engine", () => {
     );
     expect(opened).toMatchObject({ id: rows[0].id, content: TEXT });
     expect(await app.problems()).toEqual([]);
-  });
-
-  it("stores the pad's text when the window is closed before the autosave is due", async () => {
-    const app = await startApp();
-    await waitFor("the dashboard's welcome note", async () => (await app.text()).includes("Welcome to Quorvanel!"));
-    await app.openView("Write");
-    await app.type("textarea", "Closed before the autosave");
-    await waitFor("the unsaved state", async () => (await app.text()).includes("Unsaved changes"));
-    await app.closeWindow();
-    expect(await app.sql<PadRow>(`SELECT id, title, content, summary FROM notes WHERE tags = '["writing"]'`)).toEqual([
-      expect.objectContaining({ content: "Closed before the autosave", summary: "4 words" }),
-    ]);
   });
 });

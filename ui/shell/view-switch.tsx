@@ -3,13 +3,25 @@
 // animations reporting that they are done: a list item still animating inside a leaving
 // view once held the switch, and the main area stayed empty until the page was reloaded.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { motion } from "framer-motion";
+import { motion, PresenceContext } from "framer-motion";
 
 const FADE_S = 0.15;
 const FADE_MS = FADE_S * 1000;
 const SHOWN = { opacity: 1, y: 0 };
 const ENTERING = { opacity: 0, y: 8 };
 const LEAVING = { opacity: 0, y: -8 };
+
+// What a view reads with useIsPresent: it is left from the moment another view is chosen
+// (the focus countdown stops then, not once the fade has ended). Nothing waits on the
+// leaving view's report that its own exit is done.
+const presence = (isPresent: boolean): NonNullable<React.ContextType<typeof PresenceContext>> => ({
+  id: "view",
+  isPresent,
+  register: () => () => {},
+  onExitComplete: () => {},
+});
+const PRESENT = presence(true);
+const LEFT = presence(false);
 
 export interface ViewSwitchProps {
   /** Names the view instance: a new key switches, even back to the view that is leaving. */
@@ -46,7 +58,7 @@ export function ViewSwitch({ viewKey, children }: ViewSwitchProps) {
       animate={leaving ? LEAVING : SHOWN}
       transition={{ duration: FADE_S }}
     >
-      {leaving ? lastShown.current : children}
+      <PresenceContext.Provider value={leaving ? LEFT : PRESENT}>{leaving ? lastShown.current : children}</PresenceContext.Provider>
     </motion.div>
   );
 }
