@@ -142,9 +142,8 @@ export function WritingPad() {
     return run;
   }, [write]);
 
-  // Nothing typed is lost: what no save has been asked for yet is saved on the way out
-  // (the window's close waits for it a moment). The page gives no other sign when it
-  // is reloaded or its window closed.
+  // Nothing typed is lost: what no save has been asked for yet is saved when the pad
+  // closes or the page goes away (a reload gives no other sign).
   useEffect(() => {
     const flush = () => {
       const text = current.current;
