@@ -6,9 +6,10 @@ import { join } from "node:path";
 import type { Page, Response } from "playwright-core";
 import { refuseTrigger, skipWithoutDevhost } from "../tests/devhost";
 import { DEFAULT_SETTINGS } from "../stores/app";
+import { VIEW_HEADINGS } from "../tests/view-headings";
 import { WELCOME_ROW } from "../tests/welcome";
 import { eventually, frameCall, openView, stepUntil, toastShown } from "./browser";
-import { appSessions, countNotes } from "./session";
+import { appSessions, countNotes, storeNotes } from "./session";
 
 const skip = skipWithoutDevhost("browser tests of the application frame");
 
@@ -185,6 +186,22 @@ describe.skipIf(skip)("application frame", () => {
     await stepUntil(page, async () => (await page.getByRole("heading", { name: "Notes", exact: true }).count()) === 1);
     expect(await page.locator("main > *").count()).toBe(1);
     expect(await listMode.getAttribute("aria-pressed")).toBe("false");
+  });
+
+  it.each([
+    ["a query hides a card", (page: Page) => page.getByPlaceholder("Search notes...").fill("Note 1")],
+    ["a card is deleted", (page: Page) => page.locator('[data-note-id="note-0"]').getByRole("button", { name: "Delete" }).click()],
+  ])("opens every view after %s in Notes", async (_, hide) => {
+    const { page } = await start({ setup: (host) => storeNotes(host, [{}, {}, {}]) });
+    await openView(page, "Notes");
+    await eventually(() => page.locator("[data-note-id]").count()).toBe(3);
+    await hide(page);
+    await eventually(() => page.locator("[data-note-id]").count()).toBeLessThan(3);
+    for (const [label, heading] of VIEW_HEADINGS) {
+      await openView(page, label);
+      await eventually(() => page.locator("main h1").first().textContent()).toBe(heading);
+      await eventually(() => page.locator("main > *").evaluateAll((es) => es.map((e) => getComputedStyle(e).opacity))).toEqual(["1"]);
+    }
   });
 
   it("gives the sidebar's full width to Capture and not to Settings", async () => {

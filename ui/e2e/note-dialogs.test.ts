@@ -376,6 +376,16 @@ describe("note editor", () => {
     });
   });
 
+  it.each(["Enter", "Delete"])("removes a tag reached by the keyboard with %s", async (key) => {
+    const { host, page } = await start({ notes: [{ tags: '["kept","gone"]' }] });
+    const dialog = await openEditor(page, await storedRow(host, "n1"));
+    await dialog.getByPlaceholder("Add tag...").focus();
+    await page.keyboard.press("Shift+Tab");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("gone ×");
+    await page.keyboard.press(key);
+    await eventually(() => tagTexts(dialog)).toEqual(["kept ×"]);
+  });
+
   it("disables Save and AI Analyze for content of spaces only", async () => {
     const { page } = await start();
     const dialog = await openEditor(page);

@@ -130,6 +130,68 @@ describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
     expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "plain" });
   });
 
+  it("shows the Delete that Tab reaches from the search field before Enter deletes with it", async () => {
+    const { host, page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Notes");
+    await page.getByPlaceholder(LIST_FIELD).focus();
+    const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label"));
+    for (let i = 0; i < 3 && (await focusedLabel()) !== "Delete"; i++) await page.keyboard.press("Tab");
+    const focused = page.locator('[data-note-id="tagged"]').getByRole("button", { name: "Delete" });
+    expect(await focused.evaluate((e) => e === document.activeElement)).toBe(true);
+    await eventually(() => focused.evaluate((e) => getComputedStyle(e).opacity)).toBe("1");
+    await page.keyboard.press("Enter");
+    await eventually(() => cardTitles(page)).toEqual(["Trip", "Groceries"]);
+    expect(await countNotes(host)).toBe(2);
+  });
+
+  it.each(["Enter", " "])("opens a card focused by the keyboard with %j", async (key) => {
+    const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Notes");
+    await page.getByPlaceholder(LIST_FIELD).focus();
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-note-id") ??
+      document.activeElement?.closest("[data-note-id]")?.getAttribute("data-note-id"))).toBe("tagged");
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "tagged" });
+  });
+
+  it("draws the drop-down above the notes list, every row taking its own clicks", async () => {
+    const rows = Array.from({ length: 6 }, (_, i) => ({ id: `r${i}`, title: `Row ${i}`, tags: ["t"] }));
+    const { page } = await start({ setup: (host) => storeNotes(host, rows) });
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await openView(page, "Search");
+    await page.getByPlaceholder(BAR_FIELD).fill("row");
+    await eventually(() => dropdownTitles(page)).toHaveLength(6);
+    const buttons = dropdown(page).locator("button");
+    // The field grows a little while it has the focus: the rows are looked at once it is still.
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 500)));
+    for (let i = 0; i < 6; i++) {
+      // The drop-down scrolls within itself: each row is looked at where it is shown.
+      await buttons.nth(i).scrollIntoViewIfNeeded();
+      const box = (await buttons.nth(i).boundingBox())!;
+      const hit = await buttons
+        .nth(i)
+        .evaluate((row, [x, y]) => row.contains(document.elementFromPoint(x, y)), [box.x + box.width / 2, box.y + box.height / 2]);
+      expect(hit, `row ${i}`).toBe(true);
+    }
+    await buttons.nth(3).click();
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    expect(await frameCall(page, "editor", "note")).toMatchObject({ id: "r3" });
+  });
+
+  it("takes the focus out of the search field when a drop-down row is picked", async () => {
+    const { page } = await start({ setup: (host) => storeNotes(host, MIXED) });
+    await openView(page, "Search");
+    const bar = page.getByPlaceholder(BAR_FIELD);
+    await bar.fill("grocer");
+    await dropdown(page).getByRole("button", { name: /Groceries/ }).click();
+    await eventually(() => frameCall(page, "editor", "open")).toBe(true);
+    expect(await bar.evaluate((e) => e === document.activeElement)).toBe(false);
+    await page.keyboard.type("more");
+    expect(await bar.inputValue()).toBe("grocer");
+  });
+
   it("reaches every note by scrolling, in store order", async () => {
     const many = Array.from({ length: 130 }, (_, i) => ({ id: `s${String(i).padStart(3, "0")}`, title: `Scrolled ${i}` }));
     const { page } = await start({ setup: (host) => storeNotes(host, many) });

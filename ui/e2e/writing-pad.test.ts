@@ -3,7 +3,7 @@
 // saves, a refused first insert, the insertion buttons, the preview and the download.
 import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
-import type { Page, Route } from "playwright-core";
+import type { Locator, Page, Route } from "playwright-core";
 import { refuseTrigger, type Devhost } from "../tests/devhost";
 import { eventually, openView } from "./browser";
 import { LONG_TEST_MS, appSessions, type SessionOptions } from "./session";
@@ -38,6 +38,14 @@ async function openPad(options: SessionOptions = {}, beforeLoad?: (page: Page) =
 const counts = (page: Page) => page.getByText(/\d+ words · \d+ characters/).textContent();
 const shown = (page: Page, text: string) => page.getByText(text, { exact: true }).isVisible();
 const saveButton = (page: Page) => page.getByRole("button", { name: /^(Save|Saved!)$/ });
+
+/** Writes `text` into a pad that has stored nothing yet and saves it: its one row. */
+async function saveOnly(host: Devhost, page: Page, area: Locator, text: string): Promise<PadRow> {
+  await area.fill(text);
+  await saveButton(page).click();
+  await eventually(() => padRows(host)).toHaveLength(1);
+  return (await padRows(host))[0];
+}
 
 describe("writing pad", { timeout: LONG_TEST_MS }, () => {
   it("autosaves 30 s after the last change into one note, updates it later, and starts anew after Clear", async () => {
@@ -79,10 +87,7 @@ describe("writing pad", { timeout: LONG_TEST_MS }, () => {
 
   it("keeps Unsaved changes and saves nothing when the text returns to the last saved one", async () => {
     const { host, page, area } = await openPad();
-    await area.fill("kept");
-    await saveButton(page).click();
-    await eventually(() => padRows(host)).toHaveLength(1);
-    const [saved] = await padRows(host);
+    const saved = await saveOnly(host, page, area, "kept");
     await area.press("End");
     await area.press("s");
     await area.press("Backspace");
@@ -92,15 +97,32 @@ describe("writing pad", { timeout: LONG_TEST_MS }, () => {
     expect(await padRows(host)).toEqual([saved]);
   });
 
-  it("loses the edits when the view is left before the autosave is due", async () => {
+  it.each([
+    ["the view is left", (page: Page) => openView(page, "Dashboard")],
+    ["the page is reloaded", (page: Page) => page.reload()],
+  ])("stores the text not yet stored, once, when %s before the autosave is due", async (_, leave) => {
     const { host, page, area } = await openPad();
-    await area.fill("gone soon");
+    await area.fill("kept on leaving");
+    await leave(page);
+    await eventually(() => padRows(host)).toEqual([
+      expect.objectContaining({ content: "kept on leaving", tags: '["writing"]', summary: "3 words" }),
+    ]);
+    // Neither a second way out nor the autosave once due adds another note.
+    await page.clock.fastForward(31_000).catch(() => undefined);
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 300))).catch(() => undefined);
+    expect(await padRows(host)).toHaveLength(1);
+  });
+
+  it("stores nothing on leaving when the text is blank or already stored", async () => {
+    const { host, page, area } = await openPad();
+    const saved = await saveOnly(host, page, area, "stored once");
     await openView(page, "Dashboard");
     await eventually(() => page.getByRole("heading", { name: "Writing Pad" }).count()).toBe(0);
-    await page.clock.fastForward(31_000);
-    expect(await padRows(host)).toEqual([]);
     await openView(page, "Write");
-    expect(await page.getByPlaceholder(PLACEHOLDER).inputValue()).toBe("");
+    await page.getByPlaceholder(PLACEHOLDER).fill("   ");
+    await page.reload();
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 300)));
+    expect(await padRows(host)).toEqual([saved]);
   });
 
   it("lets an autosave that falls due during the first insert update that note, not insert another", async () => {

@@ -2,10 +2,12 @@
 // from settings.json, and the reload key.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
+import { VIEW_HEADINGS } from "../tests/view-headings";
 import { WELCOME_ROW } from "../tests/welcome";
 import { startApp, VIEW_LABELS, waitFor, type App } from "./app";
 import { CONTROL_KEY, ENTER_KEY } from "./webdriver";
 
+const DB = "sqlite:quorvanel.db";
 const countNotes = async (app: App) => (await app.sql<{ n: number }>("SELECT count(*) AS n FROM notes"))[0]?.n ?? 0;
 
 /** The welcome note's row, once the page has stored it. */
@@ -68,6 +70,35 @@ describe("application frame in the real engine", () => {
     await app.type("#walk-field", "typed first");
     await app.type("#walk-field", `Grüße, ✓${ENTER_KEY}line two`, { clear: true });
     expect(await app.run("return document.getElementById('walk-field').value")).toBe("Grüße, ✓\nline two");
+    expect(await app.problems()).toEqual([]);
+  });
+
+  it("opens every view after a query in Notes has hidden a card", async () => {
+    const app = await startApp();
+    await welcomeRows(app);
+    for (const id of ["seeded-1", "seeded-2"]) {
+      const at = new Date().toISOString();
+      const insert = "INSERT INTO notes (id, title, content, created_at, updated_at) VALUES ($1, $2, $3, $4, $4)";
+      expect(await app.invoke("plugin:sql|execute", { db: DB, query: insert, values: [id, id, "seeded", at] })).toMatchObject({ ok: true });
+    }
+    await app.pressKeys([CONTROL_KEY, "r"]);
+    await app.ready();
+    await app.openView("Notes");
+    const cards = () => app.run<number>("return document.querySelectorAll('[data-note-id]').length");
+    await waitFor("three cards", async () => (await cards()) === 3);
+    await app.type('input[placeholder="Search notes..."]', "seeded-1");
+    await waitFor("the query to hide cards", async () => (await cards()) === 1);
+    for (const [label, heading] of VIEW_HEADINGS) {
+      await app.openView(label);
+      await waitFor(`${label} shown`, () =>
+        app.run<boolean>(
+          `const views = document.querySelectorAll("main > *");
+           return views.length === 1 && getComputedStyle(views[0]).opacity === "1" &&
+             views[0].querySelector("h1")?.textContent === arguments[0]`,
+          heading,
+        ),
+      );
+    }
     expect(await app.problems()).toEqual([]);
   });
 

@@ -4,13 +4,14 @@ import type { ReactNode } from "react";
 import { AnimatePresence, motion, type MotionProps } from "framer-motion";
 import { CircleAlert, Sparkles, type LucideIcon } from "lucide-react";
 import { Button } from "../kit/button";
+import { useModal } from "../kit/use-modal";
 import { cn } from "../kit/utils";
 
 type Motion = Pick<MotionProps, "initial" | "animate" | "exit">;
 
 export interface ModalProps {
   open: boolean;
-  /** A click on the dimmed backdrop; clicks inside the panel do not reach it. */
+  /** A click on the dimmed backdrop: pressed and released there, not in the panel. */
   onBackdropClick: () => void;
   /** The id of the panel's heading, which names the dialog. */
   labelledBy: string;
@@ -21,21 +22,23 @@ export interface ModalProps {
 }
 
 export function Modal({ open, onBackdropClick, labelledBy, backdropMotion, panelMotion, panelClassName, children }: ModalProps) {
+  const { panel, backdrop } = useModal(open, onBackdropClick);
   return (
     <AnimatePresence>
       {open && (
         <motion.div
           className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 backdrop-blur-sm"
           {...backdropMotion}
-          onClick={onBackdropClick}
+          {...backdrop}
         >
           <motion.div
+            ref={panel}
             role="dialog"
             aria-modal="true"
             aria-labelledby={labelledBy}
-            className={cn("glass-strong mx-4 w-full rounded-2xl", panelClassName)}
+            tabIndex={-1}
+            className={cn("glass-strong mx-4 w-full rounded-2xl outline-none", panelClassName)}
             {...panelMotion}
-            onClick={(event) => event.stopPropagation()}
           >
             {children}
           </motion.div>

@@ -21,14 +21,24 @@ interface NoteCardProps {
 export const NoteCard = memo(function NoteCard({ note, onSelect, onRemove }: NoteCardProps) {
   return (
     <motion.div layout initial={{ opacity: 0, y: 10 }} animate={{ opacity: 1, y: 0 }} data-note-id={note.id}>
-      <Card className="card-hover group h-full cursor-pointer p-4" onClick={() => onSelect(note)}>
+      <Card
+        tabIndex={0}
+        className="card-hover group h-full cursor-pointer p-4"
+        onClick={() => onSelect(note)}
+        onKeyDown={(event) => {
+          // Keys on the card itself: its Delete button handles its own.
+          if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
+          event.preventDefault();
+          onSelect(note);
+        }}
+      >
         <div className="flex items-start justify-between gap-2">
           <h3 className="font-medium">{shownTitle(note)}</h3>
           <Button
             variant="ghost"
             size="icon"
             aria-label="Delete"
-            className="h-6 w-6 shrink-0 opacity-0 group-hover:opacity-100"
+            className="h-6 w-6 shrink-0 opacity-0 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100"
             onClick={(event) => {
               event.stopPropagation();
               onRemove(note.id);

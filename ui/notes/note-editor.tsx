@@ -135,8 +135,14 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
                   key={`${i}-${tag}`}
                   role="listitem"
                   variant="secondary"
+                  tabIndex={0}
                   className="cursor-pointer"
                   onClick={() => setTags((held) => removeTag(held, tag))}
+                  onKeyDown={(event) => {
+                    if (event.key !== "Enter" && event.key !== "Delete") return;
+                    event.preventDefault();
+                    setTags((held) => removeTag(held, tag));
+                  }}
                 >
                   {`${tag} ×`}
                 </Badge>

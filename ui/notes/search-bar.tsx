@@ -72,7 +72,9 @@ export function SearchBar({ onOpenNote }: SearchBarProps) {
   };
 
   return (
-    <motion.div className="relative" animate={{ scale: focused ? 1.02 : 1 }} transition={{ duration: 0.3 }}>
+    // Raised over what follows it: the scale makes this block a layer of its own, which
+    // would hold the drop-down under the content below.
+    <motion.div className="relative z-20" animate={{ scale: focused ? 1.02 : 1 }} transition={{ duration: 0.3 }}>
       <div className="relative">
         <Search className="pointer-events-none absolute z-10 left-4 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" />
         <Input

@@ -30,6 +30,7 @@ import { openUrl } from "../platform/opener";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
 import { Input } from "../kit/input";
+import { useModal } from "../kit/use-modal";
 import { cn } from "../kit/utils";
 import { DEFAULT_BREAK_MINUTES, DEFAULT_FOCUS_MINUTES } from "../focus/countdown";
 import { exportedMessage, exportFailedMessage } from "./export-message";
@@ -146,6 +147,7 @@ export function SettingsModal() {
   const [exportMessage, setExportMessage] = useState("");
 
   const close = () => setSettingsOpen(false);
+  const { panel, backdrop } = useModal(settingsOpen, close);
 
   const testConnection = async () => {
     setTesting(true);
@@ -180,17 +182,18 @@ export function SettingsModal() {
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
-          onClick={close}
+          {...backdrop}
         >
           <motion.div
+            ref={panel}
             role="dialog"
             aria-modal="true"
             aria-labelledby="settings-heading"
-            className="glass-strong mx-4 max-h-[80vh] w-full max-w-lg overflow-hidden rounded-2xl"
+            tabIndex={-1}
+            className="glass-strong mx-4 max-h-[80vh] w-full max-w-lg overflow-hidden rounded-2xl outline-none"
             initial={{ opacity: 0, scale: 0.95, y: 10 }}
             animate={{ opacity: 1, scale: 1, y: 0 }}
             exit={{ opacity: 0, scale: 0.95, y: 10 }}
-            onClick={(event) => event.stopPropagation()}
           >
             <div className="flex items-center justify-between border-b border-border/50 p-4">
               <div className="flex items-center gap-2">

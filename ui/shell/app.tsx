@@ -2,7 +2,6 @@
 // the three dialogs, the toast, the theme class, the reload key, and the start-up work
 // (notes and settings read, the 15 s re-read, the welcome note).
 import { useCallback, useEffect, useState } from "react";
-import { AnimatePresence, motion } from "framer-motion";
 import { Brain } from "lucide-react";
 import { SETTINGS_FILE, SETTINGS_KEY, useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
@@ -23,6 +22,7 @@ import { Sidebar } from "./sidebar";
 import { LIGHT_QUERY } from "./theme";
 import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
 import type { CaptureSave, ViewId } from "./types";
+import { ViewSwitch } from "./view-switch";
 
 export const NOTE_CAPTURED = "Note captured!";
 export const NOTE_CREATED = "Note created!";
@@ -51,9 +51,9 @@ function createWelcomeNote(): Promise<boolean> {
 }
 
 export function App() {
-  // Every switch counts: the presence container tells views apart by key, and a view
-  // left and chosen again while it still fades out must come back afresh, not as the
-  // outgoing instance turned round.
+  // Every switch counts: the view switch tells views apart by key, and a view left and
+  // chosen again while it still fades out must come back afresh, not as the outgoing
+  // instance turned round.
   const [shown, setShown] = useState<{ view: ViewId; switches: number }>({ view: "dashboard", switches: 0 });
   const activeView = shown.view;
   const setActiveView = useCallback(
@@ -190,18 +190,9 @@ export function App() {
     <div className="flex h-screen overflow-hidden bg-background text-foreground">
       <Sidebar activeView={activeView} onViewChange={setActiveView} />
       <main className="relative flex-1 overflow-hidden">
-        <AnimatePresence mode="wait">
-          <motion.div
-            key={`${activeView}-${shown.switches}`}
-            className="h-full"
-            initial={{ opacity: 0, y: 8 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0, y: -8 }}
-            transition={{ duration: 0.15 }}
-          >
-            <ErrorBoundary key={`${activeView}-boundary`}>{renderView()}</ErrorBoundary>
-          </motion.div>
-        </AnimatePresence>
+        <ViewSwitch viewKey={`${activeView}-${shown.switches}`}>
+          <ErrorBoundary key={`${activeView}-boundary`}>{renderView()}</ErrorBoundary>
+        </ViewSwitch>
       </main>
       <QuickCapture onSave={handleCaptureSave} />
       <SettingsModal />
