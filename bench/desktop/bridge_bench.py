@@ -45,16 +45,23 @@ LARGE_MESSAGE = 16384
 UI = os.path.join(HERE, "..", "..", "ui")
 
 
+def probe_text(*names):
+    """The named scripts of this folder, one after another, as one probe's text."""
+    texts = []
+    for name in names:
+        with open(os.path.join(HERE, name)) as f:
+            texts.append(f.read())
+    return "\n".join(texts)
+
+
 def probe_script(path):
     """The notes store bundled for the page, then the probe."""
     bundle = subprocess.run(
         [os.path.join(UI, "node_modules", ".bin", "esbuild"), os.path.join(HERE, "..", "ui-load", "entry.ts"),
          "--bundle", "--format=iife", "--minify", "--log-level=warning"],
         cwd=UI, check=True, capture_output=True, text=True).stdout
-    with open(os.path.join(HERE, "bridge_probe.js")) as f:
-        probe = f.read()
     with open(path, "w") as f:
-        f.write(bundle + "\n" + probe)
+        f.write(bundle + "\n" + probe_text("seed_notes.js", "bridge_probe.js"))
 
 
 def peak_kib(pid):

@@ -1,15 +1,14 @@
 // The page side of the bridge benchmark, injected into both windows after the web UI's
-// notes store (window.__qvBench). In our window it calls through window.__qvBridge as the
-// web UI does; in the bare window it posts the same bytes as raw script messages and
-// through the scheme, whose handlers answer at once. Both windows also carry messages of
-// a few sizes by each channel (a script message, a POST to the scheme), where the choice
-// between them is made. Writes one line "RESULT {...}" of times in milliseconds, RUNS of
+// notes store (window.__qvBench) and seed_notes.js. In our window it calls through
+// window.__qvBridge as the web UI does; in the bare window it posts the same bytes as raw
+// script messages and through the scheme, whose handlers answer at once. Both windows
+// also carry messages of a few sizes by each channel (a script message, a POST to the
+// scheme), where the choice between them is made. Writes one line "RESULT {...}" of times in milliseconds, RUNS of
 // each, taken in turn so that load hits both alike.
 (() => {
   const RUNS = 5;
   const DB = "sqlite:quorvanel.db";
   const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
-  const BATCH = 500;
   const bridge = window.__qvBridge;
   const raw = window.webkit.messageHandlers[bridge ? "qv" : "bench"];
   const post = (text) => raw.postMessage(text);
@@ -45,23 +44,7 @@
   async function seed(store, notes) {
     await store.getState().loadNotes();
     if (store.getState().notes.length === notes.length) return;
-    const columns = ["id", "title", "content", "tags", "entities", "connections", "summary", "source", "image", "created_at", "updated_at"];
-    for (let i = 0; i < notes.length; i += BATCH) {
-      const rows = notes.slice(i, i + BATCH);
-      const values = [];
-      const marks = rows.map((note, r) => {
-        for (const column of columns) {
-          const value = note[column] ?? "";
-          values.push(typeof value === "string" ? value : JSON.stringify(value));
-        }
-        return "(" + columns.map((_, c) => "$" + (r * columns.length + c + 1)).join(", ") + ")";
-      });
-      await bridge.invoke("plugin:sql|execute", {
-        db: DB,
-        query: `INSERT INTO notes (${columns.join(", ")}) VALUES ${marks.join(", ")}`,
-        values,
-      });
-    }
+    await seedNotes(bridge, DB, notes);
     await store.getState().loadNotes();
     if (store.getState().notes.length !== notes.length) throw new Error(`seeded ${store.getState().notes.length} notes`);
   }

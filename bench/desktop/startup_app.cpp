@@ -11,7 +11,8 @@
 // does. Two commands serve it: bench_file {name} answers with the named file's text as
 // the value (a JSON file), bench_select_alone {runs, out} times the select of every note
 // through the SQL service in process, without the bridge, writes its answer to `out`
-// and answers with the median milliseconds.
+// and answers with the median milliseconds. With --app-probe instead of --probe, the
+// same, but the page is the whole web UI with the probe beside it (the re-read bench).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
   // The program's allocator settings, unless the bench measures the C library's defaults.
   if (!std::getenv("QV_BENCH_DEFAULT_ALLOCATOR")) qv::host::tune_allocator();
   bool roundtrip = argc > 1 && std::string_view(argv[1]) == "--roundtrip";
-  bool probing = argc > 2 && std::string_view(argv[1]) == "--probe";
+  bool whole_ui = argc > 2 && std::string_view(argv[1]) == "--app-probe";
+  bool probing = whole_ui || (argc > 2 && std::string_view(argv[1]) == "--probe");
   std::string probe = std::string("const ROUNDTRIP = ") + (roundtrip ? "true" : "false") + ";\n" + PROBE;
   if (probing) {
     probe = read_file(argv[2]);
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     }
   }
   qv::host::Startup startup;
-  startup.assets = probing ? page_only() : qv::assets::web_assets();
+  startup.assets = probing && !whole_ui ? page_only() : qv::assets::web_assets();
   startup.assemble = [] {
     qv::shell::Builder builder = qv::host::assemble();
     // The setup hook runs right after the window is made: a mark for the breakdown.

@@ -166,8 +166,40 @@ describe.skipIf(skip)("application frame", () => {
     const second = nextNotesRead(page);
     await page.clock.fastForward(15_000);
     await second;
-    await eventually(() => errors).toEqual(["Note lists that are not JSON lists, read as empty: bad (tags)"]);
+    await eventually(() => errors).toEqual(["Note lists that are not JSON lists of texts, read without what is not text: bad (tags)"]);
     expect(await countNotes(host)).toBe(2);
+  });
+
+  it("opens every view beside rows whose lists hold elements that are not texts, each row logged once", async () => {
+    const { host, page } = await start({ load: false });
+    const insert =
+      "INSERT INTO notes (id, title, content, tags, entities, connections, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $7)";
+    const rows = [
+      ["objects", "Objects", "odd tags", '["kept",{"a":2}]', "[]", "[]"],
+      ["nulls", "Nulls", "odd entities", "[]", "[null]", "[]"],
+      ["numbers", "Numbers", "odd connections", "[]", "[]", "[7]"],
+    ];
+    for (const [i, row] of rows.entries()) await host.exec(insert, [...row, `2026-01-0${i + 1}T00:00:00.000Z`]);
+    const errors = consoleErrors(page);
+    await page.goto(host.url);
+    const crashed = page.getByText("View crashed");
+    await page.getByRole("heading", { name: "Dashboard", exact: true }).waitFor();
+    await page.getByText("Objects").first().waitFor();
+    expect(await crashed.count()).toBe(0);
+    await openView(page, "Notes");
+    await eventually(() => page.locator("[data-note-id]").count()).toBe(3);
+    await openView(page, "Search");
+    // A query every row matches: both rules read every list, and no card is hidden.
+    await page.getByPlaceholder("Search your second brain... (Ctrl+K)").fill("o");
+    await page.getByTestId("search-results").waitFor();
+    await eventually(() => page.locator("[data-note-id]").count()).toBe(3);
+    expect(await crashed.count()).toBe(0);
+    await openView(page, "Graph");
+    await page.locator(".react-flow__node").first().waitFor();
+    expect(await crashed.count()).toBe(0);
+    const logged = (id: string, columns: string) =>
+      `Note lists that are not JSON lists of texts, read without what is not text: ${id} (${columns})`;
+    expect(errors).toEqual([logged("numbers", "connections"), logged("nulls", "entities"), logged("objects", "tags")]);
   });
 
   it("shows a view chosen again while it still fades out afresh, once its outgoing instance has gone", async () => {

@@ -39,9 +39,15 @@ describe("formatDate", () => {
     ["an evening in New York", "America/New_York", "2026-12-14T02:05:00.000Z", "Dec 13, 2026, 09:05 PM"],
     ["a morning in UTC", "UTC", "2026-01-02T09:07:00.000Z", "Jan 2, 2026, 09:07 AM"],
     ["midnight in Tokyo", "Asia/Tokyo", "2026-06-30T15:00:00.000Z", "Jul 1, 2026, 12:00 AM"],
-  ])("shows %s in the local zone", (_name, tz, iso, expected) => {
+    ["summer time in Berlin", "Europe/Berlin", "2026-07-01T10:30:00.000Z", "Jul 1, 2026, 12:30 PM"],
+    ["the hour after the clocks went back in New York", "America/New_York", "2026-11-01T06:30:00.000Z", "Nov 1, 2026, 01:30 AM"],
+    ["a zone a half hour off", "Asia/Kolkata", "2026-03-01T00:00:00.000Z", "Mar 1, 2026, 05:30 AM"],
+    ["the last moment there is, in UTC", "UTC", 8.64e15, "Sep 13, 275760, 12:00 AM"],
+    ["the last moment there is, west of UTC", "America/New_York", 8.64e15, "Sep 12, 275760, 08:00 PM"],
+    ["a moment of local mean time, off by seconds", "America/New_York", "1850-01-01T12:00:00.000Z", "Jan 1, 1850, 07:03 AM"],
+  ])("shows %s in the local zone", (_name, tz, value, expected) => {
     process.env.TZ = tz;
-    expect(formatDate(iso)).toBe(expected);
+    expect(formatDate(value)).toBe(expected);
   });
 
   it("gives the invalid-date text for what the date constructor cannot read", () => {

@@ -16,13 +16,25 @@ const DATE_FORMAT: Intl.DateTimeFormatOptions = {
   minute: "2-digit",
 };
 
+// toLocaleString with options makes a formatter on every call (about 2 ms), which a list
+// of 40 cards paid on every keystroke. One formatter in UTC, handed the moment moved by
+// the local offset at that moment, writes the same wall-clock text in whatever zone the
+// page is in now. The offset comes in whole minutes, as every zone's is from 1972 on;
+// earlier moments (and invalid dates) take the slow way.
+const UTC_DATE = new Intl.DateTimeFormat("en-US", { ...DATE_FORMAT, timeZone: "UTC" });
+const MINUTE_MS = 60_000;
+const WHOLE_MINUTES_FROM_MS = Date.UTC(1972, 0, 2);
+const LAST_MS = 8.64e15;
+
 /**
  * A date in US English short form in the local time zone, e.g. "Dec 13, 2026, 09:05 PM".
  * A value the date constructor cannot read gives the engine's invalid-date text.
  */
 export function formatDate(value: string | number | Date): string {
-  // toLocaleString, not Intl.DateTimeFormat#format: the latter throws on an invalid date.
-  return new Date(value).toLocaleString("en-US", DATE_FORMAT);
+  const date = new Date(value);
+  const wallClock = date.getTime() - date.getTimezoneOffset() * MINUTE_MS;
+  if (wallClock >= WHOLE_MINUTES_FROM_MS && wallClock <= LAST_MS) return UTC_DATE.format(wallClock);
+  return date.toLocaleString("en-US", DATE_FORMAT);
 }
 
 /**

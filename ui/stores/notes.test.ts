@@ -87,6 +87,23 @@ describe("rowToNote", () => {
     for (const column of columns) expect(note[column as "tags"]).toEqual([]);
     expect(note).toMatchObject({ id: "n1", title: "T", content: "C", summary: "S" });
   });
+
+  it.each<[string, Partial<NoteRow>, Partial<Note>, string[]]>([
+    ["an object in the tags", { tags: '[{"a":2}]' }, { tags: [] }, ["tags"]],
+    ["a null among the entities", { entities: "[null]" }, { entities: [] }, ["entities"]],
+    ["a number among the connections", { connections: "[7]" }, { connections: [] }, ["connections"]],
+    [
+      "texts beside other elements, in every list",
+      { tags: '["a",7,"b"]', entities: '[["E"],"F"]', connections: '[true,"K",{}]' },
+      { tags: ["a", "b"], entities: ["F"], connections: ["K"] },
+      ["tags", "entities", "connections"],
+    ],
+    ["lists of texts only", {}, { tags: ["a"], entities: ["E"], connections: ["K"] }, []],
+  ])("%s: the texts are kept, the rest dropped and the list named", (_name, patch, expected, columns) => {
+    const damaged: string[] = [];
+    expect(rowToNote({ ...row, ...patch }, damaged)).toMatchObject(expected);
+    expect(damaged).toEqual(columns);
+  });
 });
 
 it("inserts with the columns on one line and the values after a line feed and nine spaces", () => {

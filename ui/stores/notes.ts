@@ -5,7 +5,7 @@
 // resolve with whether the write was stored.
 import { create } from "zustand";
 import { cachedDatabase } from "./db";
-import { changesOverReads } from "./reads";
+import { changesOverReads, keepUnchanged } from "./reads";
 import type { Note } from "./types";
 
 export const SELECT_NOTES = "SELECT * FROM notes ORDER BY created_at DESC";
@@ -15,7 +15,7 @@ export const INSERT_NOTE =
 export const DELETE_NOTE = "DELETE FROM notes WHERE id = $1";
 
 const LOAD_FAILED = "Failed to load notes:";
-const DAMAGED_LISTS = "Note lists that are not JSON lists, read as empty:";
+const DAMAGED_LISTS = "Note lists that are not JSON lists of texts, read without what is not text:";
 const ADD_FAILED = "Failed to add note:";
 const UPDATE_FAILED = "Failed to update note:";
 const REMOVE_FAILED = "Failed to remove note:";
@@ -39,10 +39,13 @@ export interface NoteRow {
 
 type ListColumn = "tags" | "entities" | "connections";
 
+const isText = (element: unknown): element is string => typeof element === "string";
+
 /**
  * Maps one row to a note. A list column holding text that is not a JSON list (written
- * by something else, or damaged) reads as an empty list and its name is added to
- * `damaged`: one such row must not hide every other note.
+ * by something else, or damaged) reads as an empty list, one holding elements that are
+ * not texts keeps only its texts; either way its name is added to `damaged`: one such
+ * row must not hide every other note, nor crash a view that reads its lists as texts.
  */
 export function rowToNote(row: NoteRow, damaged: string[] = []): Note {
   const list = (column: ListColumn): string[] => {
@@ -50,7 +53,11 @@ export function rowToNote(row: NoteRow, damaged: string[] = []): Note {
     if (!text) return [];
     try {
       const value: unknown = JSON.parse(text);
-      if (Array.isArray(value)) return value as string[];
+      if (Array.isArray(value)) {
+        if (value.every(isText)) return value;
+        damaged.push(column);
+        return value.filter(isText);
+      }
     } catch {
       // reported below
     }
@@ -70,6 +77,16 @@ export function rowToNote(row: NoteRow, damaged: string[] = []): Note {
     created_at: row.created_at,
     updated_at: row.updated_at,
   };
+}
+
+const NOTE_TEXTS = ["id", "title", "content", "summary", "source", "image", "created_at", "updated_at"] as const;
+const NOTE_LISTS = ["tags", "entities", "connections"] as const;
+
+const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((t, i) => t === b[i]);
+
+/** Whether two notes hold the same values in every field. */
+export function sameNote(a: Note, b: Note): boolean {
+  return NOTE_TEXTS.every((field) => a[field] === b[field]) && NOTE_LISTS.every((field) => sameList(a[field], b[field]));
 }
 
 // The columns an update may write, in statement order; the lists travel as JSON text.
@@ -149,7 +166,10 @@ export const useNoteStore = create<NoteState>((set, get) => ({
     set({ loading: true });
     try {
       const db = await database();
-      const notes = await changes.read(async () => (await db.select<NoteRow>(SELECT_NOTES)).map(readRow));
+      const notes = await changes.read(async () => {
+        const read = (await db.select<NoteRow>(SELECT_NOTES)).map(readRow);
+        return keepUnchanged(get().notes, read, (note) => note.id, sameNote);
+      });
       set({ notes, loaded: true, loading: false, loadFailed: false });
     } catch (error) {
       console.error(LOAD_FAILED, error);

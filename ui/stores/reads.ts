@@ -31,3 +31,22 @@ export function changesOverReads<T>(): ChangesOverReads<T> {
     },
   };
 }
+
+/**
+ * The items of a fresh read, each one equal to a held item of the same key replaced by
+ * that held object: a re-read that finds an item unchanged keeps its object, so what the
+ * views keep per object (folded search texts, memoised cards) stays valid. The list is
+ * new each time, whatever it holds.
+ */
+export function keepUnchanged<T>(
+  held: readonly T[],
+  read: readonly T[],
+  key: (item: T) => string,
+  same: (a: T, b: T) => boolean,
+): T[] {
+  const byKey = new Map(held.map((item) => [key(item), item]));
+  return read.map((item) => {
+    const kept = byKey.get(key(item));
+    return kept !== undefined && same(kept, item) ? kept : item;
+  });
+}

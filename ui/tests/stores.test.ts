@@ -344,7 +344,31 @@ const noteCases: StoreCase[] = [
     },
   },
   {
-    name: "rows whose lists are not JSON lists read with empty lists, each logged once, hiding no other note",
+    name: "a re-read gives a new list that keeps the object of every unchanged note and reads a changed one afresh",
+    setup: async (host) => {
+      const insert = "INSERT INTO notes (id, title, content, tags, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $5)";
+      for (const day of [1, 2, 3]) await host.exec(insert, [`n${day}`, `t${day}`, "c", '["a"]', `2026-01-0${day}T00:00:00.000Z`]);
+    },
+    run: async ({ notes, host }) => {
+      await notes.getState().loadNotes();
+      const first = notes.getState().notes;
+      await notes.getState().loadNotes();
+      const second = notes.getState().notes;
+      expect(second).not.toBe(first);
+      second.forEach((note, i) => expect(note).toBe(first[i]));
+
+      await host.exec("UPDATE notes SET tags = '[\"a\",\"b\"]' WHERE id = 'n2'");
+      await notes.getState().loadNotes();
+      const [n3, n2, n1] = notes.getState().notes;
+      expect([n3, n1]).toEqual([first[0], first[2]]);
+      expect(n3).toBe(first[0]);
+      expect(n1).toBe(first[2]);
+      expect(n2).not.toBe(first[1]);
+      expect(n2.tags).toEqual(["a", "b"]);
+    },
+  },
+  {
+    name: "rows whose lists are not JSON lists of texts read with their texts only, each logged once, hiding no other note",
     setup: async (host) => {
       const insert =
         "INSERT INTO notes (id, title, content, tags, entities, connections, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
@@ -352,19 +376,22 @@ const noteCases: StoreCase[] = [
       await host.exec(insert, ["good", "g", "g", '["t"]', "[]", "[]", at(3), at(3)]);
       await host.exec(insert, ["bad", "b", "b", "not json", '{"a":1}', '["K"]', at(2), at(2)]);
       await host.exec(insert, ["cut", "c", "c", "[]", "[]", '["K"', at(1), at(1)]);
+      await host.exec(insert, ["odd", "o", "o", '["x",{"a":2}]', "[null]", "[7]", at(0), at(0)]);
     },
     run: async ({ notes, errors }) => {
       await notes.getState().loadNotes();
       await notes.getState().loadNotes();
       expect(errors()).toEqual([
-        ["Note lists that are not JSON lists, read as empty:", "bad (tags, entities)"],
-        ["Note lists that are not JSON lists, read as empty:", "cut (connections)"],
+        ["Note lists that are not JSON lists of texts, read without what is not text:", "bad (tags, entities)"],
+        ["Note lists that are not JSON lists of texts, read without what is not text:", "cut (connections)"],
+        ["Note lists that are not JSON lists of texts, read without what is not text:", "odd (tags, entities, connections)"],
       ]);
       expect(notes.getState()).toMatchObject({ loaded: true, loading: false, loadFailed: false });
       expect(notes.getState().notes.map((n) => [n.id, n.tags, n.entities, n.connections])).toEqual([
         ["good", ["t"], [], []],
         ["bad", [], [], ["K"]],
         ["cut", [], [], []],
+        ["odd", ["x"], [], []],
       ]);
     },
   },
