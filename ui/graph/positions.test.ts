@@ -7,6 +7,9 @@ import { DEVHOST_BINARY, haveDevhost, startDevhost, type Devhost } from "../test
 
 if (!haveDevhost) console.warn(`positions tests against the real key-value service skipped: no development host at ${DEVHOST_BINARY}`);
 
+// Each case starts a host of its own, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 let host: Devhost | null = null;
 
 beforeEach(() => {
