@@ -66,7 +66,7 @@ function seedSql() {
 function settleSource() {
   const frame = () => new Promise(requestAnimationFrame);
   window.__drawn = async (t0, ready) => {
-    while (!ready()) await frame();
+    while (!ready()) if ((await frame()) - t0 > 120_000) return NaN;
     return (await frame()) - t0;
   };
   window.__pace = async () => {
