@@ -59,7 +59,7 @@ function seedSql() {
 }
 
 // In the page. `__drawn(t0, ready)`: the time from `t0` to the frame after the one in
-// which `ready()` first holds, so that what it saw has been painted. `__pace()`: the
+// which `ready()` first holds, so that what it saw has been painted (NaN after 120 s). `__pace()`: the
 // page's own frame interval while nothing happens (the animated edges keep every frame
 // busy). `__settle(t0)`: the time from `t0` to the first frame after which five frames in
 // a row come at that pace again; NaN when that does not happen within 60 s.
