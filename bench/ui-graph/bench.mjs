@@ -1,9 +1,13 @@
 // The knowledge graph view in Chromium, with 1,000 notes of 5 tags and 3 entities each
 // read through the development host, against a baseline page that hands the canvas
-// library the same nodes and edges directly (its default nodes, no derivation):
+// library the same nodes and edges directly (its default nodes in the view's node box,
+// no derivation):
 //   1. opening the view until every node of the canvas is drawn,
 //   2. one re-derivation after the periodic re-read of the notes (a new, equal list),
-//   3. the frame time while a node is dragged.
+//   3. the frame time while nothing happens (the animated edges keep drawing),
+//   4. a click on a note until the side panel shows it (the baseline: until the node
+//      is drawn selected, for reference; the goal is absolute),
+//   5. the frame time while a node is dragged.
 // Both pages carry the same stylesheet, the graph's colour variables, edge defaults and
 // canvas furniture (dots, controls, minimap), on a canvas of the same size.
 //   node bench.mjs DEVHOST_BINARY
@@ -19,8 +23,16 @@ const dist = join(here, "../../dist");
 const NOTES = 1000;
 const TAGS = 5;
 const ENTITIES = 3;
-const RUNS = Number(process.env.QV_BENCH_RUNS ?? 5);
-const GOAL = 1.5;
+const RUNS = Number(process.env.QV_BENCH_RUNS ?? 3);
+// Each figure's goal: a ratio to the baseline, or a time in ms (`absolute`).
+const GOALS = {
+  open: { ratio: 1.5 },
+  reread: { ratio: 1.5 },
+  idle: { ratio: 1.2 },
+  click: { absolute: 100 },
+  drag: { ratio: 1.2 },
+};
+const IDLE_MS = 3000;
 const devhostBinary = process.argv[2];
 // With QV_BENCH_UNBLURRED=1 a third side, the view with its nodes' backdrop blur taken
 // off, shows how much of each figure that blur holds (printed only, no goal).
@@ -47,14 +59,14 @@ function seedSql() {
 }
 
 // In the page. `__drawn(t0, ready)`: the time from `t0` to the frame after the one in
-// which `ready()` first holds, so that what it saw has been painted. `__pace()`: the
+// which `ready()` first holds, so that what it saw has been painted (NaN after 120 s). `__pace()`: the
 // page's own frame interval while nothing happens (the animated edges keep every frame
 // busy). `__settle(t0)`: the time from `t0` to the first frame after which five frames in
 // a row come at that pace again; NaN when that does not happen within 60 s.
 function settleSource() {
   const frame = () => new Promise(requestAnimationFrame);
   window.__drawn = async (t0, ready) => {
-    while (!ready()) await frame();
+    while (!ready()) if ((await frame()) - t0 > 120_000) return NaN;
     return (await frame()) - t0;
   };
   window.__pace = async () => {
@@ -62,6 +74,16 @@ function settleSource() {
     for (let i = 0; i < 11; i++) times.push(await frame());
     const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
     window.__paceMs = gaps[5];
+  };
+  window.__idle = async (ms) => {
+    const first = await frame();
+    let last = first;
+    let count = 0;
+    while (last - first < ms) {
+      last = await frame();
+      count++;
+    }
+    return (last - first) / count;
   };
   window.__settle = async (t0) => {
     const limit = Math.max(window.__paceMs * 1.5, window.__paceMs + 8);
@@ -164,6 +186,28 @@ const uncoveredNote = (page, from) =>
     throw new Error("every note is covered");
   }, from);
 
+/**
+ * Clicks an uncovered note; the time from the press to the frame after the one in which
+ * the page shows its answer: ours the side panel naming the note, the baseline the node
+ * marked selected.
+ */
+async function clickTime(page, from, view) {
+  const nodeId = await uncoveredNote(page, from);
+  const box = await page.locator(`.react-flow__node[data-id="${nodeId}"]`).boundingBox();
+  const answered = page.evaluate(
+    ([nodeId, view]) =>
+      new Promise((done) => {
+        const title = `Note number ${nodeId.slice("note-n".length)}`;
+        const node = document.querySelector(`.react-flow__node[data-id="${nodeId}"]`);
+        const shown = view ? () => [...document.querySelectorAll("h3")].some((h) => h.textContent === title) : () => node.classList.contains("selected");
+        addEventListener("pointerdown", (event) => done(window.__drawn(event.timeStamp, shown)), { once: true, capture: true });
+      }),
+    [nodeId, view],
+  );
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  return answered;
+}
+
 /** Drags an uncovered note 300 px in 30 moves; the mean time between frames meanwhile. */
 async function dragFrames(page, from) {
   const nodeId = await uncoveredNote(page, from);
@@ -193,20 +237,18 @@ async function dragFrames(page, from) {
   return (frames.at(-1) - frames[0]) / (frames.length - 1);
 }
 
-/** One run of one side on a fresh page: opening, two re-reads, one drag. */
+/** One run of one side on a fresh page: opening, two re-reads, idle frames, a click, one drag. */
 async function measure(context, host, script, graph, side, run) {
-  const open = [];
+  const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
+  const view = side !== "baseline";
+  const open = await (view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas));
   const reread = [];
-  const drag = [];
-  {
-    const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
-    const view = side !== "baseline";
-    open.push(await (view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas)));
-    for (let i = 0; i < 2; i++) reread.push(await (view ? rereadOurs(page) : rereadBaseline(page)));
-    drag.push(await dragFrames(page, run * 97));
-    await page.close();
-  }
-  return { open: median(open), reread: median(reread), drag: median(drag) };
+  for (let i = 0; i < 2; i++) reread.push(await (view ? rereadOurs(page) : rereadBaseline(page)));
+  const idle = await page.evaluate((ms) => window.__idle(ms), IDLE_MS);
+  const click = await clickTime(page, run * 89 + 7, view);
+  const drag = await dragFrames(page, run * 97);
+  await page.close();
+  return { open, reread: median(reread), idle, click, drag };
 }
 
 const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
@@ -233,8 +275,12 @@ try {
     // machine's load falls on both.
     const runs = Object.fromEntries(SIDES.map((side) => [side, []]));
     for (let run = 0; run < RUNS; run++)
-      for (const side of run % 2 ? [...SIDES].reverse() : SIDES)
-        runs[side].push(await measure(context, host, script, graph, side, run));
+      for (const side of run % 2 ? [...SIDES].reverse() : SIDES) {
+        const figures = await measure(context, host, script, graph, side, run);
+        runs[side].push(figures);
+        // On a slow machine a run takes minutes: each side's figures as they come.
+        console.error(`  run ${run + 1} ${side}: ${Object.entries(figures).map(([k, v]) => `${k} ${v.toFixed(0)} ms`).join(", ")}`);
+      }
     return { graph, runs };
   });
 
@@ -244,17 +290,22 @@ try {
   const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
   const range = (xs, digits) => `${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
   for (const [key, name] of [
-    ["open", "opening the view to a drawn canvas"],
+    ["open", "opening the view to a drawn canvas  "],
     ["reread", "one re-derivation after the re-read "],
+    ["idle", "frame time while idle               "],
+    ["click", "a click on a note to its side panel "],
     ["drag", "frame time while dragging a node    "],
   ]) {
     const ours = runs.ours.map((r) => r[key]);
     const baseline = runs.baseline.map((r) => r[key]);
     const ratio = median(ours) / median(baseline);
-    ok &&= ratio <= GOAL;
+    const goal = GOALS[key];
+    const met = goal.ratio !== undefined ? ratio <= goal.ratio : median(ours) <= goal.absolute;
+    ok &&= met;
+    const goalText = goal.ratio !== undefined ? `ratio at most ${goal.ratio}` : `graph at most ${goal.absolute} ms`;
     console.log(
       `${name}  graph ${ms(median(ours))} [${range(ours, 0)}]  baseline ${ms(median(baseline))} [${range(baseline, 0)}]  ` +
-        `ratio ${ratio.toFixed(2)} [runs ${range(ours.map((x, i) => x / baseline[i]), 2)}] (goal: at most ${GOAL})`,
+        `ratio ${ratio.toFixed(2)} [runs ${range(ours.map((x, i) => x / baseline[i]), 2)}] (goal: ${goalText}): ${met ? "ok" : "MISSED"}`,
     );
     if (runs.unblurred) {
       const unblurred = runs.unblurred.map((r) => r[key]);

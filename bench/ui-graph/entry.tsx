@@ -5,13 +5,15 @@ import { useNoteStore } from "../../ui/stores/notes";
 import { KnowledgeGraphView } from "../../ui/graph/knowledge-graph-view";
 import { DEFAULT_EDGE_OPTIONS, DOT_COLOUR } from "../../ui/graph/knowledge-graph";
 import { deriveGraph } from "../../ui/graph/derive";
+import { sharedWrapperStyle } from "../../ui/graph/graph-node";
 import { useGraphThemeStyles } from "../../ui/graph/theme-styles";
 
 type Replace = (nodes: Node[], edges: Edge[]) => void;
 let replace: Replace = () => {};
 
-// The library alone: the same nodes as its default nodes, the same edges drawn in the
-// same colours (the edges name the graph's colour variables), the same canvas furniture
+// The library alone: the same nodes as its default nodes in the view's node box (its
+// translucent fill, border and backdrop blur), the same edges drawn in the same colours
+// and animation (the edges name the graph's colour variables), the same canvas furniture
 // and edge defaults, and nothing else of ours.
 function Baseline({ nodes: first, edges: firstEdges }: { nodes: Node[]; edges: Edge[] }) {
   useGraphThemeStyles();
@@ -46,7 +48,12 @@ const container = () => document.getElementById("bench")!;
 function baselineGraph() {
   const { nodes, edges } = deriveGraph(useNoteStore.getState().notes, {});
   return {
-    nodes: nodes.map((n) => ({ id: n.id, position: { ...n.position }, data: { label: n.data.label } })),
+    nodes: nodes.map((n) => ({
+      id: n.id,
+      position: { ...n.position },
+      data: { label: n.data.label },
+      style: sharedWrapperStyle("nodeType" in n.data && n.data.nodeType === "note" ? "note" : "other", "dark", false),
+    })),
     edges: edges.map((e) => ({ ...e })),
   };
 }

@@ -158,6 +158,18 @@ describe.skipIf(skip)("knowledge graph", () => {
     await showGraph(page, "a", stored);
   });
 
+  it("stores no position for a node that is only clicked", async () => {
+    const { host, page } = await openGraph({ notes: APART });
+    await node(page, "note-right").click();
+    await expect.poll(() => page.getByRole("heading", { name: "Beta" }).count()).toBe(1);
+    // Saves land in order, so the drag's map shows whether the click stored anything;
+    // the narrower canvas is fitted again so that the other node is in reach.
+    await page.locator(".react-flow__controls-fitview").click();
+    await dragBy(page, node(page, "note-left"), 40, 40);
+    await eventually(() => storedPositions(host)?.["note-left"]).toBeDefined();
+    expect(Object.keys(storedPositions(host)!)).toEqual(["note-left"]);
+  });
+
   it("links two notes in connect mode, writing both notes' connections", async () => {
     const { host, page } = await openGraph({ notes: TWO_NOTES, positions: ROW });
     await page.getByRole("button", { name: "Connect" }).click();

@@ -46,7 +46,8 @@ function wrapperStyle(kind: keyof typeof BOX, theme: ShownTheme, imageShown: boo
 
 // Every combination made once, so nodes share their style objects.
 const WRAPPERS = new Map<string, CSSProperties>();
-function sharedWrapperStyle(kind: keyof typeof BOX, theme: ShownTheme, imageShown: boolean): CSSProperties {
+/** The box of a node of `kind` in `theme`: one shared object per combination. */
+export function sharedWrapperStyle(kind: keyof typeof BOX, theme: ShownTheme, imageShown: boolean): CSSProperties {
   const key = `${kind}/${theme}/${imageShown}`;
   let style = WRAPPERS.get(key);
   if (!style) WRAPPERS.set(key, (style = wrapperStyle(kind, theme, imageShown)));

@@ -45,6 +45,9 @@ export const DEFAULT_EDGE_OPTIONS: DefaultEdgeOptions = {
 export const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
 const MASK_COLOUR = "var(--graph-mask, rgba(0,0,0,0.6))";
 const PANEL_CLASS = "glass rounded-lg border-border";
+// A press must move the pointer this far (px) before it drags: a plain click is no drag
+// and stores no position.
+const DRAG_THRESHOLD = 1;
 
 function minimapColour(node: Node): string {
   if (node.id.startsWith("note-")) return "var(--graph-node-clr, #ffffff)";
@@ -215,6 +218,7 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
               deleteKeyCode="Delete"
               edgesUpdatable={false}
               selectNodesOnDrag={false}
+              nodeDragThreshold={DRAG_THRESHOLD}
               defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
             >
               <Background variant={BackgroundVariant.Dots} gap={20} size={1} color={DOT_COLOUR} />

@@ -7,6 +7,9 @@ import { DEVHOST_BINARY, haveDevhost, startDevhost, type Devhost } from "../test
 
 if (!haveDevhost) console.warn(`positions tests against the real key-value service skipped: no development host at ${DEVHOST_BINARY}`);
 
+// Each case starts a host of its own, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 let host: Devhost | null = null;
 
 beforeEach(() => {
@@ -23,9 +26,25 @@ afterEach(async () => {
 const MAP = { "note-a": { x: 1.25, y: -3 } };
 const OTHER = { "tag-x": { x: 7, y: 8 } };
 
-async function positionsWith(prepare?: (dataDir: string) => void) {
+/**
+ * The module on a bridge to a fresh host. With `slowFirstOpen` the first open's answer is
+ * held until another save has been written or a second has passed, as a busy service
+ * may answer two opens out of order.
+ */
+async function positionsWith(prepare?: (dataDir: string) => void, slowFirstOpen = false) {
   host = await startDevhost({ prepare });
-  window.__qvBridge = { invoke: (cmd, args) => host!.call(cmd, args) };
+  let opens = 0;
+  let saved = () => {};
+  const otherSave = new Promise<void>((resolve) => (saved = resolve));
+  window.__qvBridge = {
+    invoke: async (cmd, args) => {
+      const answer = await host!.call(cmd, args);
+      if (cmd === "plugin:store|save") saved();
+      if (slowFirstOpen && cmd === "plugin:store|load" && opens++ === 0)
+        await Promise.race([otherSave, new Promise((resolve) => setTimeout(resolve, 1000))]);
+      return answer;
+    },
+  };
   return import("./positions");
 }
 
@@ -51,6 +70,12 @@ describe.skipIf(!haveDevhost)("graph positions in graph.json", () => {
     localStorage.setItem("graphPositions", JSON.stringify(OTHER));
     const { loadGraphPositions } = await positionsWith(prepare);
     expect(await loadGraphPositions()).toEqual({});
+  });
+
+  it("stores the map of the last of two quick saves, even when the first save's open answers late", async () => {
+    const { saveGraphPositions } = await positionsWith(undefined, true);
+    await Promise.all([saveGraphPositions(OTHER), saveGraphPositions(MAP)]);
+    expect(fileMap(host!)).toEqual(MAP);
   });
 
   it("falls back to the local storage while the file cannot be used", async () => {

@@ -1,6 +1,7 @@
 // GraphPositions: where the user has dragged nodes, kept whole under one key of
 // "graph.json" through the key-value service, with the web view's local storage under
 // the same key as the fallback when the service cannot be used.
+import { oneAtATime } from "../kit/utils";
 import type { XY } from "./layout";
 
 export const GRAPH_POSITIONS_FILE = "graph.json";
@@ -45,8 +46,12 @@ export async function loadGraphPositions(): Promise<GraphPositions> {
   return isMap(value) ? value : {};
 }
 
-/** Replaces the stored map with `positions` and saves the file at once. Never rejects. */
-export async function saveGraphPositions(positions: GraphPositions): Promise<void> {
+/**
+ * Replaces the stored map with `positions` and saves the file at once. Never rejects.
+ * One save at a time, in the order of the calls: the service may answer two opens out
+ * of order, and an older map landing last would move the last dragged node back.
+ */
+export const saveGraphPositions = oneAtATime(async (positions: GraphPositions): Promise<void> => {
   try {
     const { load } = await import("../platform/store");
     const store = await load(GRAPH_POSITIONS_FILE);
@@ -59,4 +64,4 @@ export async function saveGraphPositions(positions: GraphPositions): Promise<voi
       // Nowhere left to keep them; the canvas still shows the new place.
     }
   }
-}
+});

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
 import { createElement } from "react";
-import { cn, formatDate, generateId, truncateText } from "./utils";
+import { cn, formatDate, generateId, oneAtATime, truncateText } from "./utils";
 import { Button } from "./button";
 
 describe("cn", () => {
@@ -82,5 +82,20 @@ describe("generateId", () => {
     const ids = new Set(Array.from({ length: 20 }, generateId));
     for (const id of ids) expect(id).toMatch(/^[0-9a-z]{1,16}$/);
     expect(ids.size).toBeGreaterThan(1);
+  });
+});
+
+describe("oneAtATime", () => {
+  it("starts each write once the one before has settled, a failed one included", async () => {
+    const log: string[] = [];
+    const write = oneAtATime(async (name: string, ms: number, fail = false) => {
+      log.push(`start ${name}`);
+      await new Promise((resolve) => setTimeout(resolve, ms));
+      log.push(`end ${name}`);
+      if (fail) throw new Error(name);
+    });
+    const results = await Promise.allSettled([write("a", 30, true), write("b", 0), write("c", 10)]);
+    expect(log).toEqual(["start a", "end a", "start b", "end b", "start c", "end c"]);
+    expect(results.map((r) => r.status)).toEqual(["rejected", "fulfilled", "fulfilled"]);
   });
 });

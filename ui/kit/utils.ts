@@ -1,5 +1,5 @@
 // Small helpers shared by the kit and the views: class joining, the date form of lists
-// and dialogs, identifiers, and text shortening.
+// and dialogs, identifiers, text shortening, and writes run one at a time.
 import { clsx, type ClassValue } from "clsx";
 import { twMerge } from "tailwind-merge";
 
@@ -50,4 +50,19 @@ export function generateId(): string {
 /** The text itself when it has at most n UTF-16 code units, else its first n and "...". */
 export function truncateText(text: string, n: number): string {
   return text.length <= n ? text : text.slice(0, n) + "...";
+}
+
+/**
+ * `write` run one call at a time, in the order of the calls: each starts once the one
+ * before it has settled, so the value handed over last is the one stored last. The
+ * returned promise settles with that call's own write.
+ */
+export function oneAtATime<A extends unknown[]>(write: (...args: A) => Promise<void>): (...args: A) => Promise<void> {
+  let last: Promise<unknown> = Promise.resolve();
+  return (...args) => {
+    const run = last.then(() => write(...args));
+    // A failed write must not hold back the ones after it.
+    last = run.catch(() => undefined);
+    return run;
+  };
 }

@@ -2,6 +2,7 @@
 // written at once to "settings.json" through the key-value service and the file is
 // saved 500 ms after the last change of a run.
 import { create } from "zustand";
+import { oneAtATime } from "../kit/utils";
 import type { AppSettings } from "./types";
 
 export const SETTINGS_FILE = "settings.json";
@@ -39,16 +40,6 @@ let saveTimer: ReturnType<typeof setTimeout> | null = null;
 // would then be laid over the user's newer ones. The keys changed meanwhile; null once read.
 let changedBeforeRead: Set<string> | null = new Set();
 
-// One write at a time, in the order of the changes: the service may answer two opens out
-// of order, and an older object set after a newer one would undo the user's last edit.
-let writes: Promise<void> = Promise.resolve();
-
-/** Stores the whole settings object after the writes before it; never rejects, and nobody waits for it. */
-function persistSettings(settings: AppSettings): Promise<void> {
-  writes = writes.then(() => writeSettings(settings));
-  return writes;
-}
-
 async function writeSettings(settings: AppSettings): Promise<void> {
   try {
     const { load } = await import("../platform/store");
@@ -64,6 +55,14 @@ async function writeSettings(settings: AppSettings): Promise<void> {
     console.log(PERSIST_FAILED, error);
   }
 }
+
+/**
+ * Stores the whole settings object after the writes before it; never rejects, and nobody
+ * waits for it. One write at a time, in the order of the changes: the service may answer
+ * two opens out of order, and an older object set after a newer one would undo the
+ * user's last edit.
+ */
+const persistSettings = oneAtATime(writeSettings);
 
 /** What quick capture held when its note could not be stored, kept to be shown again. */
 export interface CaptureDraft {
