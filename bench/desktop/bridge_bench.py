@@ -36,7 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
 import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
 
-PASSES = int(os.environ.get("QV_BENCH_PASSES", "3"))
+PASSES = int(os.environ.get("QV_BENCH_PASSES", "2"))
 NOTES = 10000
 TARGET = 1.3
 # The probe's message sizes, and the bridge's choice between them (the bridge script's).
