@@ -177,10 +177,9 @@ int bench_process_with_ai() {
   std::printf("  ours                        %.1f us per call (%d calls, best of 3)\n", ours * 1e6, batch);
   std::printf("  curl, %d POSTs in one run  %.1f us per request (best of 3)\n", batch, curl_per_request * 1e6);
   std::printf("  curl, one process per POST  %.1f us per call (median of 50)\n", curl_per_process * 1e6);
-  std::printf("  ratio ours/curl per request %.3f %s\n", ours / curl_per_request,
-              ours <= curl_per_request ? "(not slower: ok)" : "(SLOWER)");
-  std::printf("  ratio ours/curl per process %.3f\n", ours / curl_per_process);
-  return tags > 0 && ours <= curl_per_request ? 0 : 1;
+  const bool met = qv::bench::print_ratio("ratio ours/curl per request", ours / curl_per_request, 1);
+  std::printf("  ratio ours/curl per process %.3f (for reference)\n", ours / curl_per_process);
+  return tags > 0 && met ? 0 : 1;
 }
 
 // A deterministic text of about `bytes` bytes: words of 1 to 12 letters, some
@@ -286,8 +285,8 @@ int bench_offline_analysis() {
   // would make it ten times), and the analysis needs no memory in proportion to the
   // text beyond the text itself (under 10 MB extra at every size).
   const bool linear = last_per_mb <= 2.0 * first_per_mb && most_extra < 10 * 1000;
-  std::printf("  growth %s (time per MB 10 MB / 1 MB = %.2f, largest extra peak %ld KiB)\n",
-              linear ? "linear: ok" : "NOT LINEAR", last_per_mb / first_per_mb, most_extra);
+  std::printf("  time per MB 10 MB / 1 MB = %.2f (goal: at most 2), largest extra peak %ld KiB (goal: under 10000): %s\n",
+              last_per_mb / first_per_mb, most_extra, linear ? "ok" : "MISSED");
   return linear ? 0 : 1;
 }
 

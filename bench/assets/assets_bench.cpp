@@ -17,7 +17,6 @@
 
 namespace {
 
-
 using qv::bench::median_seconds;
 
 }  // namespace
@@ -50,6 +49,6 @@ int main() {
               largest->plain_size);
   std::printf("  ours      %.3f ms (median of %d)\n", ours * 1e3, runs);
   std::printf("  brotli -d %.3f ms (median of %d)\n", peer * 1e3, runs);
-  std::printf("  ratio ours/peer %.3f %s\n", ours / peer, ours <= peer ? "(not slower: ok)" : "(SLOWER)");
-  return served > 0 && ours <= peer ? 0 : 1;
+  const bool met = qv::bench::print_ratio("ratio ours/peer", ours / peer, 1);
+  return served > 0 && met ? 0 : 1;
 }

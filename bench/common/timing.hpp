@@ -1,4 +1,4 @@
-// Timing helpers shared by the benchmarks.
+// Timing and reporting helpers shared by the benchmarks.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +31,13 @@ inline void print_roundtrip(const std::vector<std::chrono::steady_clock::time_po
   std::printf("ROUNDTRIP {\"median_ms\": %.4f, \"p99_ms\": %.4f}\n", intervals[intervals.size() / 2],
               intervals[intervals.size() * 99 / 100]);
   std::fflush(stdout);
+}
+
+// Prints "  LABEL RATIO (goal: at most GOAL): ok" (or MISSED); whether the goal is met.
+inline bool print_ratio(const char* label, double ratio, double goal) {
+  const bool met = ratio <= goal;
+  std::printf("  %s %.3f (goal: at most %.1f): %s\n", label, ratio, goal, met ? "ok" : "MISSED");
+  return met;
 }
 
 }  // namespace qv::bench

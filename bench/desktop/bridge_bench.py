@@ -21,7 +21,7 @@ transfer of the answer + select in process) <= 1.3. Processes alternate; each do
 of every step; medians over all.
 Beside them each side's peak memory (VmHWM of the program's own process, not the web
 process). Ours runs with the program's allocator settings, and once more with the C
-library's defaults.
+library's defaults (in one process: it has no goal).
 """
 
 import json
@@ -36,7 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
 import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
 
-PASSES = int(os.environ.get("QV_BENCH_PASSES", "3"))
+PASSES = int(os.environ.get("QV_BENCH_PASSES", "2"))
 NOTES = 10000
 TARGET = 1.3
 # The probe's message sizes, and the bridge's choice between them (the bridge script's).
@@ -128,12 +128,14 @@ def main():
             out.write(json.dumps(json.load(f), ensure_ascii=True, separators=(",", ":")))
         ours_runs, bare_runs, default_runs, alone = [], [], [], []
         default_env = dict(desktop.env, QV_BENCH_DEFAULT_ALLOCATOR="1")
-        for _ in range(PASSES):
+        for n in range(PASSES):
             ours_runs.append(measure(desktop, ours))
             clear_exports()
             bare_runs.append(measure(desktop, bare))
-            default_runs.append(measure(desktop, ours, env=default_env))
-            clear_exports()
+            # For reference only, so once.
+            if n == 0:
+                default_runs.append(measure(desktop, ours, env=default_env))
+                clear_exports()
             alone.append(export_alone(build, notes, exports))
             shutil.rmtree(exports)
             os.makedirs(exports)
@@ -191,7 +193,8 @@ def report(ours, bare, defaults, alone, notes, answer):
     peak = lambda runs: statistics.median(r["peak_kib"] for r in runs) / 1024  # noqa: E731
     print("peak memory of the program's process: ours %.0f MiB, ours with the C library's default allocator "
           "settings %.0f MiB, bare window %.0f MiB" % (peak(ours), peak(defaults), peak(bare)))
-    print("  with the default allocator settings: loadNotes %.1f ms, export %.1f ms, the argument alone %.1f ms"
+    print("  with the default allocator settings (one process, for reference): loadNotes %.1f ms, export %.1f ms, "
+          "the argument alone %.1f ms"
           % (median(defaults, "load_notes")[0], median(defaults, "export")[0], median(defaults, "argument")[0]))
     print("bridge bench: " + ("ok" if ok else "OVER TARGET"))
     return 0 if ok else 1

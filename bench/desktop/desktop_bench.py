@@ -79,7 +79,7 @@ def main():
         ours_rt = roundtrip(desktop, ours + ["--roundtrip"])
         peer_rt = roundtrip(desktop, peer + ["--roundtrip"])
         print("bridge round trip of get_app_version over 1000 calls: ours median %.3f ms, p99 %.3f ms; "
-              "raw script message median %.3f ms, p99 %.3f ms; ratio of medians %.2f"
+              "raw script message median %.3f ms, p99 %.3f ms; ratio of medians %.2f (for reference)"
               % (ours_rt["median_ms"], ours_rt["p99_ms"], peer_rt["median_ms"], peer_rt["p99_ms"],
                  ours_rt["median_ms"] / max(peer_rt["median_ms"], 1e-6)))
         return 0 if ratio <= TARGET else 1

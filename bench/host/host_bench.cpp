@@ -71,8 +71,8 @@ int image_bench() {
   std::printf("read_image_base64, 32 MiB file (data URL of %zu bytes)\n", url->size());
   std::printf("  ours        %.2f ms (median of %d)\n", ours * 1e3, runs);
   std::printf("  base64 -w0  %.2f ms (median of %d)\n", peer * 1e3, runs);
-  std::printf("  ratio ours/peer %.3f %s\n", ours / peer, ours <= peer ? "(not slower: ok)" : "(SLOWER)");
-  return total > 0 && ours <= peer ? 0 : 1;
+  const bool met = qv::bench::print_ratio("ratio ours/peer", ours / peer, 1);
+  return total > 0 && met ? 0 : 1;
 }
 
 struct Host {
@@ -147,7 +147,7 @@ int bridge_bench(const std::string& devhost) {
   double sum = 0;
   for (double t : times) sum += t;
 
-  std::printf("bridge overhead per call (get_app_version, %d calls)\n", calls);
+  std::printf("bridge overhead per call (get_app_version, %d calls; for reference: no peer, no goal)\n", calls);
   std::printf("  in process (gate + command table)     %.2f us\n", in_process * 1e6);
   std::printf("  development host, loopback HTTP       median %.1f us, mean %.1f us, p99 %.1f us\n",
               times[times.size() / 2] * 1e6, sum / double(times.size()) * 1e6, times[times.size() * 99 / 100] * 1e6);

@@ -253,8 +253,8 @@ int main(int argc, char** argv) {
   std::printf("  ours, a whole process        %8.2f ms  %9.0f rows/s  (start, open, one select; median)\n",
               our_whole * 1e3, rows / our_whole);
   std::printf("  sqlite3 -json, whole process %8.2f ms  %9.0f rows/s  (median)\n", peer * 1e3, rows / peer);
-  std::printf("  ratio sqlite3 / ours: select %.2fx, whole process %.2fx (above 1: ours is faster)\n",
-              peer / our_select, peer / our_whole);
+  std::printf("  ratio sqlite3 / ours: select %.2fx (goal: above 1): %s; whole process %.2fx (for reference)\n",
+              peer / our_select, our_select < peer ? "ok" : "MISSED", peer / our_whole);
   std::printf("  peak memory: ours %ld KiB (%d selects in one process), sqlite3 %ld KiB\n", ours.peak_kib, runs,
               peer_peak);
 

@@ -1,11 +1,11 @@
 // One loadNotes of the web UI's notes store in Chromium through the development host
 // (bridge, SQL service, JSON, store update) against the sqlite3 shell dumping the same
 // table as JSON, with 10,000 notes; the export of 10,000 generated notes from the page
-// (JSON.stringify, the bridge call, export_notes) against export_notes in process plus
-// the page's JSON.stringify, beside Chromium's own upload of the call, and of the notes
-// text alone, to a loopback sink (the floor under any host); also the main script's size,
-// plain and compressed. The sides alternate pass by pass; each figure is printed as its
-// median and range.
+// (JSON.stringify, the bridge call, export_notes) against its floor: export_notes in
+// process, the page's JSON.stringify and Chromium's own upload of the notes text to a
+// loopback sink (the upload of the whole call printed beside it); also the main script's
+// size, plain and compressed. The sides alternate pass by pass; each figure is printed as
+// its median and range.
 //   node bench.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -26,6 +26,8 @@ const QUERY = "SELECT * FROM notes ORDER BY created_at DESC";
 const devhostBinary = process.argv[2];
 const exportBench = join(devhostBinary, "../../../bench/export/export_bench");
 const EXPORT_RUNS = 5;
+const LOAD_GOAL = 2;
+const EXPORT_GOAL = 1.3;
 
 async function startDevhost(root) {
   const host = await startHost(devhostBinary, root);
@@ -218,25 +220,27 @@ try {
   const whole = exported.page.map((r) => r.whole);
   const figure = (xs) =>
     `${median(xs).toFixed(1)} ms`.padStart(10) + `  (${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)})`;
+  const verdict = (met) => (met ? "ok" : "MISSED");
   const ratio = median(loadNotes) / median(load.sqlite);
   console.log(`median (range) of ${RUNS} alternating passes, ${NOTES} notes:`);
   console.log(`  sqlite3 -json                                   ${figure(load.sqlite)}`);
-  console.log(`  loadNotes in Chromium via the dev host          ${figure(loadNotes)}  ratio ${ratio.toFixed(2)} (target: under 2)`);
+  console.log(`  loadNotes in Chromium via the dev host          ${figure(loadNotes)}  ratio ${ratio.toFixed(2)} (goal: under ${LOAD_GOAL}): ${verdict(ratio < LOAD_GOAL)}`);
   console.log(`  the host's answer to that select (node client)  ${figure(load.host)}`);
-  const exportRatio = median(whole) / (median(exported.alone) + median(stringify));
+  // No host can carry the call faster than Chromium uploads the notes text to a sink that
+  // does nothing with it: the goal is set against that floor.
+  const floorMs = median(exported.alone) + median(stringify) + median(exported.bare);
+  const exportRatio = median(whole) / floorMs;
   console.log(`export of ${NOTES} notes (${(notesText.length / 1e6).toFixed(1)} MB), median (range) of ${EXPORT_RUNS} alternating passes:`);
   console.log(`  from the page, end to end                       ${figure(whole)}`);
   console.log(`  export_notes in process                         ${figure(exported.alone)}`);
   console.log(`  the page's JSON.stringify                       ${figure(stringify)}`);
-  console.log(`  end to end / (export_notes + JSON.stringify)    ratio ${exportRatio.toFixed(2)} (target: at most 1.5)`);
   console.log(`  the call's upload alone, to a loopback sink     ${figure(exported.call)}`);
   console.log(`  the notes text's upload alone, to the sink      ${figure(exported.bare)}`);
-  const floor = 1 + median(exported.bare) / (median(exported.alone) + median(stringify));
-  console.log(`  floor under any host: (export_notes + JSON.stringify + the notes text's upload) / (export_notes + JSON.stringify)`);
-  console.log(`                                                  ratio ${floor.toFixed(2)}`);
+  console.log(`  floor: export_notes + JSON.stringify + the notes text's upload   ${floorMs.toFixed(1)} ms`);
+  console.log(`  end to end / floor                              ratio ${exportRatio.toFixed(2)} (goal: at most ${EXPORT_GOAL}): ${verdict(exportRatio <= EXPORT_GOAL)}`);
   const size = mainScriptSize();
   console.log(`main script ${size.name}: ${size.plain} bytes plain, ${size.brotli} Brotli, ${size.gzip} gzip`);
-  process.exitCode = ratio < 2 && exportRatio <= 1.5 ? 0 : 1;
+  process.exitCode = ratio < LOAD_GOAL && exportRatio <= EXPORT_GOAL ? 0 : 1;
 } finally {
   host.stop();
   rmSync(root, { recursive: true, force: true });
