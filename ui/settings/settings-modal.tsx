@@ -100,14 +100,21 @@ function TextSetting({ label, value, onChange }: { label: string; value: string;
 }
 
 function NumberSetting({ label, value, onChange }: { label: string; value: number; onChange: (text: string) => void }) {
+  // While the field has the focus it shows what was typed, so a number can be retyped
+  // through an empty field or a lone sign; on leaving, it shows the stored value again.
+  const [typed, setTyped] = useState<string | null>(null);
   return (
     <label className="flex items-center justify-between">
       <span className="text-sm">{label}</span>
       <Input
         type="number"
         className="h-8 w-20 text-right text-xs"
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
+        value={typed ?? value}
+        onChange={(event) => {
+          setTyped(event.target.value);
+          onChange(event.target.value);
+        }}
+        onBlur={() => setTyped(null)}
       />
     </label>
   );
