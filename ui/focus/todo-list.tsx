@@ -81,10 +81,17 @@ export function TodoList() {
     void loadTodos();
   }, [loadTodos]);
 
+  // One add at a time: a second Enter within the first's round trip would store the line twice.
+  const adding = useRef(false);
   const add = async () => {
     const trimmed = text.trim();
-    if (!trimmed) return;
-    await addTodo(trimmed);
+    if (!trimmed || adding.current) return;
+    adding.current = true;
+    try {
+      await addTodo(trimmed);
+    } finally {
+      adding.current = false;
+    }
     setText("");
     field.current?.focus();
   };
