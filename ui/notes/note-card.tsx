@@ -21,9 +21,9 @@ interface NoteCardProps {
 export const NoteCard = memo(function NoteCard({ note, onSelect, onRemove }: NoteCardProps) {
   return (
     <motion.div layout initial={{ opacity: 0, y: 10 }} animate={{ opacity: 1, y: 0 }} data-note-id={note.id}>
-      <Card className="card-hover group h-full cursor-pointer p-4" onClick={() => onSelect(note)}>
+      <Card className="card-hover group h-full cursor-pointer p-4 [overflow-wrap:anywhere]" onClick={() => onSelect(note)}>
         <div className="flex items-start justify-between gap-2">
-          <h3 className="font-medium">{shownTitle(note)}</h3>
+          <h3 className="min-w-0 font-medium">{shownTitle(note)}</h3>
           <Button
             variant="ghost"
             size="icon"
