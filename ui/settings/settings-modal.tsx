@@ -78,8 +78,8 @@ function ThemeButtons({ theme, choose }: { theme: Theme; choose: (theme: Theme) 
           className={cn(
             "flex flex-col items-center gap-1 rounded-lg border p-3 text-xs transition-all duration-200",
             theme === value
-              ? "border-white/30 bg-white/10 text-white"
-              : "border-white/10 bg-transparent text-white/40 hover:border-white/20",
+              ? "border-white/30 bg-white/10 text-white light:border-black/70 light:bg-black/10 light:text-black"
+              : "border-white/10 bg-transparent text-white/40 hover:border-white/20 light:border-black/10 light:text-black/60 light:hover:border-black/30",
           )}
         >
           <Icon className="h-4 w-4" />
@@ -123,7 +123,7 @@ function NumberSetting({ label, value, onChange }: { label: string; value: numbe
 function ConnectionStatusView({ status }: { status: ConnectionStatus }) {
   if (status === "connected")
     return (
-      <span className="flex items-center gap-1 text-xs text-green-400">
+      <span className="flex items-center gap-1 text-xs text-green-400 light:text-green-700">
         <CircleCheck className="h-4 w-4" /> Connected
       </span>
     );
