@@ -92,4 +92,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The runtime libraries, worked out from the program by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Glyphs the page draws that a plain system may lack: emoji (the ambient sounds, notes) and
+# the typeface Inter, for when the web-font service cannot be reached.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, fonts-inter")
 include(CPack)

@@ -1,6 +1,7 @@
 // Tailwind: the palette's colour names map onto the CSS variables of styles/index.css.
 import type { Config } from "tailwindcss";
 import animate from "tailwindcss-animate";
+import plugin from "tailwindcss/plugin";
 
 const palette = (name: string) => `hsl(var(--${name}) / <alpha-value>)`;
 
@@ -28,5 +29,7 @@ export default {
       },
     },
   },
-  plugins: [animate],
+  // `light:` gives a class only under the light palette: the fixed white of a control made
+  // for the dark page becomes black there, and the dark page keeps its look unchanged.
+  plugins: [animate, plugin(({ addVariant }) => addVariant("light", ".light &"))],
 } satisfies Config;

@@ -10,7 +10,7 @@ import { startFakeModel, type FakeModel } from "../tests/fake-model";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
 import { appSessions, type SessionOptions } from "./session";
-import { eventually } from "./browser";
+import { eventually, gate } from "./browser";
 
 const start = appSessions();
 
@@ -49,13 +49,6 @@ const exportsIn = (host: Devhost) => readdirSync(join(host.home, "QuorvanelExpor
 const bridgeCall = (route: Route) =>
   JSON.parse(route.request().postData() ?? "{}") as { cmd?: string; args?: { value?: Record<string, unknown> } };
 
-/** A promise and the function that settles it. */
-function gate() {
-  let open = () => {};
-  const opened = new Promise<void>((done) => (open = done));
-  return { open, opened };
-}
-
 /** How long a test gives the page to make a write it must not make yet, before it releases a held answer. */
 const GRACE_MS = 1_000;
 
@@ -67,11 +60,31 @@ describe("settings dialog", () => {
     ["Focus Duration", "focusDuration", "-3", -3],
     ["Short Break", "shortBreakDuration", "0", 5],
     ["Short Break", "shortBreakDuration", "12", 12],
-  ] as const)("%s (%s) typed as %j stores %d and shows it", async (label, key, typed, stored) => {
+  ] as const)("%s (%s) typed as %j stores %d and shows it once left", async (label, key, typed, stored) => {
     const { page, host } = await openSettings({ settings: { focusDuration: 30, shortBreakDuration: 7 } });
     await numberField(page, label).fill(typed);
-    await eventually(() => numberField(page, label).inputValue()).toBe(String(stored));
     await eventually(() => savedSettings(host)()?.[key]).toBe(stored);
+    await numberField(page, label).blur();
+    await eventually(() => numberField(page, label).inputValue()).toBe(String(stored));
+  });
+
+  it.each([
+    ["50", 50],
+    ["-3", -3],
+  ] as const)("Focus Duration retyped key by key as %j stores %d, showing the keys until the field is left", async (typed, stored) => {
+    const { page, host } = await openSettings();
+    const field = numberField(page, "Focus Duration");
+    expect(await field.inputValue()).toBe("25");
+    await field.focus();
+    await page.keyboard.press("End");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    expect(await field.inputValue()).toBe("");
+    await page.keyboard.type(typed);
+    await eventually(() => savedSettings(host)()?.focusDuration).toBe(stored);
+    expect(await field.inputValue()).toBe(typed);
+    await field.blur();
+    expect(await field.inputValue()).toBe(String(stored));
   });
 
   it("stores the endpoint and model as typed, an empty endpoint too, and tests it as stored", async () => {

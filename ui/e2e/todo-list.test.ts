@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { appSessions } from "./session";
-import { eventually } from "./browser";
+import { eventually, gate } from "./browser";
 
 const start = appSessions();
 
@@ -41,6 +41,35 @@ describe("task list", () => {
     expect(await shownTasks(page)).toEqual(["call back", "write the  report"]);
     expect(await counter(page)).toBe("2/2");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Add a task...");
+  });
+
+  it("adds a task once when Enter is pressed again, or the button clicked, while the first add is stored", async () => {
+    const { page, host } = await start();
+    await page.getByText("No tasks yet").waitFor();
+    const storing = gate();
+    const release = gate();
+    let inserts = 0;
+    await page.route("**/__bridge", async (route) => {
+      if ((route.request().postData() ?? "").includes("INSERT INTO todos")) {
+        inserts++;
+        storing.open();
+        await release.opened;
+      }
+      await route.continue();
+    });
+    await field(page).fill("pay the rent");
+    await field(page).press("Enter");
+    await storing.opened;
+    await field(page).press("Enter");
+    await addButton(page).click();
+    // Time for a second insert to reach the host, were one sent.
+    await page.waitForTimeout(500);
+    release.open();
+
+    await eventually(() => field(page).inputValue()).toBe("");
+    expect(inserts).toBe(1);
+    expect(await storedTasks(host)).toEqual([{ text: "pay the rent", done: 0 }]);
+    expect(await shownTasks(page)).toEqual(["pay the rent"]);
   });
 
   it("moves ticked tasks below the open ones in creation order and back, counting the open ones", async () => {

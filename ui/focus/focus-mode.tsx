@@ -105,7 +105,7 @@ function TimerCard() {
               <motion.div
                 initial={{ scale: 0 }}
                 animate={{ scale: 1 }}
-                className="mt-4 flex items-center gap-2 text-green-400"
+                className="mt-4 flex items-center gap-2 text-green-400 light:text-green-700"
               >
                 <CircleCheck className="h-4 w-4" />
                 Session Complete!
@@ -133,8 +133,8 @@ function TimerCard() {
             </div>
             <div className="mt-6 grid grid-cols-3 gap-8 text-center">
               <Statistic value={totalToday} label="Today" className="text-primary" />
-              <Statistic value={sessions.length} label="Total" className="text-cyan-400" />
-              <Statistic value={trackedMinutes(sessions)} label="Tracked" className="text-green-400" />
+              <Statistic value={sessions.length} label="Total" className="text-cyan-400 light:text-cyan-700" />
+              <Statistic value={trackedMinutes(sessions)} label="Tracked" className="text-green-400 light:text-green-700" />
             </div>
           </div>
         </CardContent>

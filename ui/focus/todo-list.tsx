@@ -30,17 +30,19 @@ function TaskRow({ todo }: { todo: Todo }) {
         onClick={() => void toggleTodo(todo.id)}
         className={cn(
           "flex h-4 w-4 items-center justify-center rounded border",
-          todo.done ? "border-white/30 bg-white/10" : "border-muted-foreground/30 hover:border-white/50",
+          todo.done
+            ? "border-white/30 bg-white/10 light:border-black light:bg-black/10"
+            : "border-muted-foreground/30 hover:border-white/50 light:border-muted-foreground light:hover:border-black",
         )}
       >
-        {todo.done && <Check className="h-2.5 w-2.5 text-white" />}
+        {todo.done && <Check className="h-2.5 w-2.5 text-white light:stroke-[3] light:text-black" />}
       </button>
       <span className={cn("truncate text-sm", todo.done && "line-through")}>{todo.text}</span>
       <button
         type="button"
         aria-label="Delete task"
         onClick={() => void removeTodo(todo.id)}
-        className={cn("text-muted-foreground hover:text-white", !todo.done && "opacity-0 group-hover:opacity-100")}
+        className={cn("text-muted-foreground hover:text-white light:hover:text-black", !todo.done && "opacity-0 group-hover:opacity-100")}
       >
         <Trash2 className="h-3 w-3" />
       </button>
@@ -81,10 +83,17 @@ export function TodoList() {
     void loadTodos();
   }, [loadTodos]);
 
+  // One add at a time: a second Enter within the first's round trip would store the line twice.
+  const adding = useRef(false);
   const add = async () => {
     const trimmed = text.trim();
-    if (!trimmed) return;
-    await addTodo(trimmed);
+    if (!trimmed || adding.current) return;
+    adding.current = true;
+    try {
+      await addTodo(trimmed);
+    } finally {
+      adding.current = false;
+    }
     setText("");
     field.current?.focus();
   };

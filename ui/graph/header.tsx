@@ -40,9 +40,9 @@ function GraphHeaderView(props: GraphHeaderProps) {
         <p className="text-sm text-muted-foreground">{connectMode ? CONNECT_HINT : BROWSE_HINT}</p>
       </div>
       <div className="flex items-center gap-2">
-        <Count dot="bg-white" value={counts.notes} />
-        <Count dot="bg-white/50" value={counts.tags} />
-        <Count dot="bg-white/30" value={counts.entities} />
+        <Count dot="bg-white light:bg-black" value={counts.notes} />
+        <Count dot="bg-white/50 light:bg-black/70" value={counts.tags} />
+        <Count dot="bg-white/30 light:bg-black/50" value={counts.entities} />
         <Button variant={connectMode ? "secondary" : "outline"} size="sm" className="text-xs" onClick={props.onToggleConnect}>
           <Link2 className="h-3 w-3" /> {connectMode ? "Done" : "Connect"}
         </Button>

@@ -28,8 +28,8 @@ function NoteImage({ path, title }: { path: string; title: string }) {
 
 function SidePanelView({ note, onClose }: SidePanelProps) {
   return (
-    <Card className="max-w-sm flex-1">
-      <CardContent className="h-full space-y-3 overflow-y-auto p-4">
+    <Card className="min-w-0 max-w-sm flex-1">
+      <CardContent className="h-full space-y-3 overflow-y-auto p-4 [overflow-wrap:anywhere]">
         <div className="flex items-center justify-between">
           <FileText className="h-4 w-4 text-primary" />
           <Button variant="ghost" size="icon" className="h-6 w-6" onClick={onClose}>

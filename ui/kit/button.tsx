@@ -10,16 +10,17 @@ export const buttonVariants = cva(
   {
     variants: {
       // `default`, `gradient` and `link` use fixed white and black instead of palette
-      // colours so that they look the same in both themes; `gradient` stays a name of its
+      // colours, made for the dark page; under the light palette they turn to black and
+      // white, so they stand out from the page there too. `gradient` stays a name of its
       // own for the views that ask for it but draws exactly as `default`.
       variant: {
-        default: "bg-white text-black hover:bg-white/90",
+        default: "bg-white text-black hover:bg-white/90 light:bg-black light:text-white light:hover:bg-black/90",
         destructive: "bg-destructive text-destructive-foreground hover:bg-destructive/90",
         outline: "border border-border bg-transparent hover:bg-secondary hover:text-foreground",
         secondary: "bg-secondary text-secondary-foreground hover:bg-secondary/80",
         ghost: "hover:bg-secondary hover:text-foreground",
-        link: "text-white underline-offset-4 hover:underline",
-        gradient: "bg-white text-black hover:bg-white/90",
+        link: "text-white underline-offset-4 hover:underline light:text-black",
+        gradient: "bg-white text-black hover:bg-white/90 light:bg-black light:text-white light:hover:bg-black/90",
       },
       size: {
         default: "h-10 px-4 py-2",

@@ -23,7 +23,7 @@ export const NoteCard = memo(function NoteCard({ note, onSelect, onRemove }: Not
     <motion.div layout initial={{ opacity: 0, y: 10 }} animate={{ opacity: 1, y: 0 }} data-note-id={note.id}>
       <Card
         tabIndex={0}
-        className="card-hover group h-full cursor-pointer p-4"
+        className="card-hover group h-full cursor-pointer p-4 [overflow-wrap:anywhere]"
         onClick={() => onSelect(note)}
         onKeyDown={(event) => {
           // Keys on the card itself: its Delete button handles its own.
@@ -33,7 +33,7 @@ export const NoteCard = memo(function NoteCard({ note, onSelect, onRemove }: Not
         }}
       >
         <div className="flex items-start justify-between gap-2">
-          <h3 className="font-medium">{shownTitle(note)}</h3>
+          <h3 className="min-w-0 font-medium">{shownTitle(note)}</h3>
           <Button
             variant="ghost"
             size="icon"

@@ -100,7 +100,7 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
         </Button>
       </DialogHeader>
 
-      <div className="flex-1 space-y-4 overflow-y-auto p-5">
+      <div className="flex-1 space-y-4 overflow-y-auto p-5 [overflow-wrap:anywhere]">
         <Input
           className="h-12 text-lg font-semibold"
           placeholder="Note title..."

@@ -68,8 +68,8 @@ function StatusLine({ status }: { status: SaveStatus }) {
         Saving...
       </span>
     );
-  if (status === "unsaved") return <span className="text-amber-500">Unsaved changes</span>;
-  return <span className="text-green-500">Autosaved</span>;
+  if (status === "unsaved") return <span className="text-amber-500 light:text-amber-700">Unsaved changes</span>;
+  return <span className="text-green-500 light:text-green-700">Autosaved</span>;
 }
 
 export function WritingPad() {

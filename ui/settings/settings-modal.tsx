@@ -79,8 +79,8 @@ function ThemeButtons({ theme, choose }: { theme: Theme; choose: (theme: Theme) 
           className={cn(
             "flex flex-col items-center gap-1 rounded-lg border p-3 text-xs transition-all duration-200",
             theme === value
-              ? "border-white/30 bg-white/10 text-white"
-              : "border-white/10 bg-transparent text-white/40 hover:border-white/20",
+              ? "border-white/30 bg-white/10 text-white light:border-black/70 light:bg-black/10 light:text-black"
+              : "border-white/10 bg-transparent text-white/40 hover:border-white/20 light:border-black/10 light:text-black/60 light:hover:border-black/30",
           )}
         >
           <Icon className="h-4 w-4" />
@@ -101,14 +101,21 @@ function TextSetting({ label, value, onChange }: { label: string; value: string;
 }
 
 function NumberSetting({ label, value, onChange }: { label: string; value: number; onChange: (text: string) => void }) {
+  // While the field has the focus it shows what was typed, so a number can be retyped
+  // through an empty field or a lone sign; on leaving, it shows the stored value again.
+  const [typed, setTyped] = useState<string | null>(null);
   return (
     <label className="flex items-center justify-between">
       <span className="text-sm">{label}</span>
       <Input
         type="number"
         className="h-8 w-20 text-right text-xs"
-        value={value}
-        onChange={(event) => onChange(event.target.value)}
+        value={typed ?? value}
+        onChange={(event) => {
+          setTyped(event.target.value);
+          onChange(event.target.value);
+        }}
+        onBlur={() => setTyped(null)}
       />
     </label>
   );
@@ -117,7 +124,7 @@ function NumberSetting({ label, value, onChange }: { label: string; value: numbe
 function ConnectionStatusView({ status }: { status: ConnectionStatus }) {
   if (status === "connected")
     return (
-      <span className="flex items-center gap-1 text-xs text-green-400">
+      <span className="flex items-center gap-1 text-xs text-green-400 light:text-green-700">
         <CircleCheck className="h-4 w-4" /> Connected
       </span>
     );

@@ -41,8 +41,8 @@ export function Sidebar({ activeView, onViewChange }: SidebarProps) {
       transition={{ duration: 0.3, ease: "easeInOut" }}
     >
       <div className="flex h-16 items-center gap-3 px-4">
-        <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-white">
-          <span className="text-sm font-extrabold text-black">QV</span>
+        <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-white light:bg-black">
+          <span className="text-sm font-extrabold text-black light:text-white">QV</span>
         </div>
         {sidebarOpen && (
           <motion.span className="font-semibold" initial={{ opacity: 0 }} animate={{ opacity: 1 }}>

@@ -31,7 +31,7 @@ export function ToastView({ toast }: { toast: Toast }) {
           "pointer-events-auto flex items-center gap-2 rounded-xl border px-4 py-3 text-sm shadow-lg backdrop-blur-xl",
           toast.type === "error"
             ? "border-destructive/30 bg-destructive/20 text-destructive"
-            : "border-green-500/30 bg-green-500/20 text-green-400",
+            : "border-green-500/30 bg-green-500/20 text-green-400 light:text-green-700",
         )}
       >
         <Icon className="h-4 w-4" />

@@ -28,6 +28,9 @@ PACKAGE = "quorvanel"
 VERSION = "1.0.0"
 DESCRIPTION = "A personal AI Second Brain / Thought Companion"
 ICON_SIZES = (32, 128, 256)
+# The glyphs the page draws on a plain system: emoji (the ambient sounds, notes) and its
+# typeface when the web-font service cannot be reached.
+RECOMMENDS = {"fonts-noto-color-emoji", "fonts-inter"}
 
 EXPECTED_FILES = {
     "usr/bin/quorvanel",
@@ -76,6 +79,8 @@ def check_control(deb):
                for alternative in re.split(r"[,|]", field("Depends"))]
     check({"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libsqlite3-0"} <= set(depends), "Depends: %r" % depends)
     check(not [name for name in depends if name.endswith("-dev")], "build-only dependencies: %r" % depends)
+    recommends = {name.strip() for name in field("Recommends").split(",") if name.strip()}
+    check(recommends == RECOMMENDS, "Recommends: %r" % sorted(recommends))
 
 
 def unpacked_files(root):
