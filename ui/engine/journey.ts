@@ -1,0 +1,80 @@
+// One journey: the program started in a theme on the seeded notebook, its views opened
+// through the sidebar until their heading shows, and a screenshot kept at every step
+// of interest (in REPORT_DIR/journeys/, pass or fail) after which the page must be free
+// of errors and crash panels.
+import { expect } from "vitest";
+import { join } from "node:path";
+import { DEFAULT_SETTINGS } from "../stores/app";
+import type { AppSettings } from "../stores/types";
+import { REPORT_DIR, reportName, startApp, waitFor, type App, type StartOptions, type ViewLabel } from "./app";
+import { seedNotebook } from "./notebook";
+
+export const THEMES = ["dark", "light"] as const;
+export type JourneyTheme = (typeof THEMES)[number];
+
+/** Each view's heading, the sign that it opened. */
+export const VIEW_HEADINGS: Record<ViewLabel, string> = {
+  Dashboard: "Dashboard",
+  Notes: "Notes",
+  Write: "Writing Pad",
+  Search: "Search",
+  Focus: "Focus Mode",
+  Graph: "Knowledge Graph",
+};
+
+export interface Journey {
+  app: App;
+  /** Keeps a screenshot named `label`, then checks the page holds no error and no crash panel. */
+  step: (label: string) => Promise<void>;
+}
+
+export interface JourneyOptions extends Omit<StartOptions, "settings"> {
+  /** Laid over the defaults and the journey's theme. */
+  settings?: Partial<AppSettings>;
+}
+
+/** Starts the program in `theme` on the seeded notebook. */
+export async function startJourney(name: string, theme: JourneyTheme, options: JourneyOptions = {}): Promise<Journey> {
+  const app = await startApp({ ...options, settings: { ...DEFAULT_SETTINGS, theme, ...options.settings } });
+  await seedNotebook(app);
+  const folder = join(REPORT_DIR, "journeys", reportName(`${name}-${theme}`));
+  let steps = 0;
+  return {
+    app,
+    step: async (label) => {
+      steps += 1;
+      await app.keepScreenshot(join(folder, `${String(steps).padStart(2, "0")}-${reportName(label)}.png`));
+      await expectUntroubled(app);
+    },
+  };
+}
+
+/** No "View crashed" panel, and nothing went wrong in the page since it loaded. */
+export async function expectUntroubled(app: App): Promise<void> {
+  expect(await app.text()).not.toContain("View crashed");
+  expect(await app.problems()).toEqual([]);
+}
+
+// What the main area shows: its one view's heading at full opacity, or what it shows instead.
+const SHOWN_VIEW = `
+const views = [...document.querySelector("main").children];
+if (views.length !== 1) return views.length + " views";
+const heading = views[0].querySelector("h1");
+const opacity = getComputedStyle(views[0]).opacity;
+return (heading ? JSON.stringify(heading.textContent.trim()) : "no heading") + (opacity === "1" ? "" : " at opacity " + opacity);
+`;
+
+/** Waits until the main area shows the view whose heading is `heading`, faded in. */
+export function viewShown(app: App, heading: string): Promise<boolean> {
+  return waitFor(`the view "${heading}"`, async () => {
+    const shown = await app.run<string>(SHOWN_VIEW);
+    if (shown !== JSON.stringify(heading)) throw new Error(`the main area shows ${shown}`);
+    return true;
+  });
+}
+
+/** Opens a view through the sidebar and waits until its heading shows. */
+export async function openView(app: App, label: ViewLabel): Promise<void> {
+  await app.openView(label);
+  await viewShown(app, VIEW_HEADINGS[label]);
+}
