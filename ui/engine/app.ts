@@ -195,12 +195,16 @@ export class App {
   }
 
   /** The first visible element matching an XPath or CSS selector, once there is one. */
-  async find(using: "css selector" | "xpath", value: string): Promise<ElementRef> {
-    return waitFor(`${using} ${value}`, async () => {
-      for (const element of await this.session.findElements(using, value))
-        if (await this.run<boolean>("return arguments[0].getClientRects().length > 0", element)) return element;
-      return null;
-    });
+  async find(using: "css selector" | "xpath", value: string, timeout = WAIT_MS): Promise<ElementRef> {
+    return waitFor(
+      `${using} ${value}`,
+      async () => {
+        for (const element of await this.session.findElements(using, value))
+          if (await this.run<boolean>("return arguments[0].getClientRects().length > 0", element)) return element;
+        return null;
+      },
+      timeout,
+    );
   }
 
   /** Clicks the button (or, failing that, any element) whose text is `text`. */

@@ -12,6 +12,13 @@ import { seedNotebook } from "./notebook";
 export const THEMES = ["dark", "light"] as const;
 export type JourneyTheme = (typeof THEMES)[number];
 
+/**
+ * Bounds that only catch a hang: on a machine loaded by other suites, the graph of a few
+ * hundred notes took 11 s to open and its journey 170 s.
+ */
+export const JOURNEY_TIMEOUT_MS = 420_000;
+const VIEW_WAIT_MS = 45_000;
+
 /** Each view's heading, the sign that it opened. */
 export const VIEW_HEADINGS: Record<ViewLabel, string> = {
   Dashboard: "Dashboard",
@@ -70,7 +77,7 @@ export function viewShown(app: App, heading: string): Promise<boolean> {
     const shown = await app.run<string>(SHOWN_VIEW);
     if (shown !== JSON.stringify(heading)) throw new Error(`the main area shows ${shown}`);
     return true;
-  });
+  }, VIEW_WAIT_MS);
 }
 
 /** Opens a view through the sidebar and waits until its heading shows. */

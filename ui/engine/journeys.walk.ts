@@ -9,7 +9,7 @@ import type { NoteRow } from "../stores/notes";
 import { GRAPH_POSITIONS_FILE, GRAPH_POSITIONS_KEY } from "../graph/positions";
 import { analysisReply, startFakeModel } from "../tests/fake-model";
 import { VIEW_LABELS, waitFor, xpathText, type App } from "./app";
-import { openView, startJourney, THEMES } from "./journey";
+import { JOURNEY_TIMEOUT_MS, openView, startJourney, THEMES } from "./journey";
 import { NOTEBOOK, NOTEBOOK_SIZE, URL_TITLE } from "./notebook";
 import { BACKSPACE_KEY, END_KEY, ENTER_KEY } from "./webdriver";
 
@@ -23,6 +23,17 @@ const quoted = (text: string) => `'${text.replace(/'/g, "''")}'`;
 /** The seeded notes the notes list's rule matches for `query` (title, content, tags, entities). */
 const seededMatches = (query: string) =>
   NOTEBOOK.filter((n) => [n.title, n.content, ...n.tags, ...n.entities].some((t) => t.toLowerCase().includes(query)));
+
+// The id of a seeded note's node that nothing covers at its middle, other than arguments[0].
+const UNCOVERED_NOTE_NODE = `
+for (const node of document.querySelectorAll('.react-flow__node[data-id^="note-seed-"]')) {
+  if (node.dataset.id === arguments[0]) continue;
+  const r = node.getBoundingClientRect();
+  const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  if (r.width > 0 && top?.closest(".react-flow__node") === node) return node.dataset.id;
+}
+return null;
+`;
 
 describe.each(THEMES)("journeys in the %s theme", (theme) => {
   it("filters the notes, then opens every view from the sidebar", async () => {
@@ -42,7 +53,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
       await openView(app, label);
       await step(`${label}-after-filter`);
     }
-  });
+  }, JOURNEY_TIMEOUT_MS);
 
   it("deletes the note with a URL for a title from its card, then goes to the dashboard and back", async () => {
     const { app, step } = await startJourney("delete-from-card", theme);
@@ -68,7 +79,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await openView(app, "Notes");
     expect(await app.text()).toContain(`${NOTEBOOK_SIZE} total thoughts`);
     await step("notes-again");
-  });
+  }, JOURNEY_TIMEOUT_MS);
 
   it("captures a thought, analyses and saves it, finds it by search, opens, edits and deletes it", async () => {
     const thought = "Sketch the roadmap with Ana: milestones first";
@@ -141,7 +152,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     } finally {
       await model.close();
     }
-  });
+  }, JOURNEY_TIMEOUT_MS);
 
   it("keeps the writing pad's text when the user leaves for the dashboard before the autosave", async () => {
     const { app, step } = await startJourney("pad-leave-and-return", theme);
@@ -164,7 +175,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await openView(app, "Write");
     expect(await app.run<string>("return document.querySelector('textarea').value")).toBe(typed);
     await step("back-in-the-pad");
-  });
+  }, JOURNEY_TIMEOUT_MS);
 
   it("keeps a dragged node where it was left and pins no node that was only clicked, across a restart", async () => {
     const dragged = '.react-flow__node[data-id="note-seed-emoji"]';
@@ -180,47 +191,44 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
          return m && { x: Number(m[1]), y: Number(m[2]) };`,
         selector,
       );
+    // The canvas of a few hundred notes is slow to draw in software: its waits are longer.
+    const slow = 60_000;
     const near = (a: XY | null | undefined, b: XY) => !!a && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
     const stored = () =>
       JSON.parse(app.readFile(join(app.folders.appData, GRAPH_POSITIONS_FILE)))[GRAPH_POSITIONS_KEY] as Record<string, XY>;
     const showGraph = async () => {
       await openView(app, "Graph");
-      await waitFor("the dragged note's node drawn", () =>
-        app.run<boolean>(`const n = document.querySelector(arguments[0]); return !!n && n.style.visibility !== "hidden"`, dragged),
+      await waitFor(
+        "the dragged note's node drawn",
+        () => app.run<boolean>(`const n = document.querySelector(arguments[0]); return !!n && n.style.visibility !== "hidden"`, dragged),
+        slow,
       );
     };
     const dragAndWait = async (dx: number, dy: number, from: XY) => {
       await app.drag(dragged, dx, dy);
-      return waitFor("the dragged place in graph.json", () => {
-        const at = stored()["note-seed-emoji"];
-        return near(at, from) ? undefined : at;
-      });
+      return waitFor(
+        "the dragged place in graph.json",
+        () => {
+          const at = stored()["note-seed-emoji"];
+          return near(at, from) ? undefined : at;
+        },
+        slow,
+      );
     };
 
     await showGraph();
-    await waitFor("the stored place", async () => near(await place(dragged), start));
+    await waitFor("the stored place", async () => near(await place(dragged), start), slow);
     await step("graph");
     const left = await dragAndWait(120, 60, start);
     await step("dragged");
 
     // A note node nothing covers at its middle, clicked there without moving.
-    const clickedId = await waitFor("a note node to click", () =>
-      app.run<string | null>(
-        `for (const node of document.querySelectorAll('.react-flow__node[data-id^="note-seed-"]')) {
-           if (node.dataset.id === arguments[0]) continue;
-           const r = node.getBoundingClientRect();
-           if (r.width > 0 && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(".react-flow__node") === node)
-             return node.dataset.id;
-         }
-         return null;`,
-        "note-seed-emoji",
-      ),
-    );
+    const clickedId = await waitFor("a note node to click", () => app.run<string | null>(UNCOVERED_NOTE_NODE, "note-seed-emoji"), slow);
     const clicked = `.react-flow__node[data-id="${clickedId}"]`;
     const clickedPlace = await place(clicked);
     const clickedTitle = NOTEBOOK.find((n) => `note-${n.id}` === clickedId)!.title;
     await app.session.click(await app.find("css selector", clicked));
-    await app.find("xpath", `//h3[normalize-space(.)=${xpathText(clickedTitle)}]`);
+    await app.find("xpath", `//h3[normalize-space(.)=${xpathText(clickedTitle)}]`, slow);
     await step("clicked-another");
 
     // A second drag's map lands after anything the click stored.
@@ -230,11 +238,11 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
 
     await app.restart();
     await showGraph();
-    await waitFor("the dragged node where it was left", async () => near(await place(dragged), leftAgain));
+    await waitFor("the dragged node where it was left", async () => near(await place(dragged), leftAgain), slow);
     expect(await place(clicked)).toEqual(clickedPlace);
     expect(Object.keys(stored())).toEqual(["note-seed-emoji"]);
     await step("after-restart");
-  });
+  }, JOURNEY_TIMEOUT_MS);
 
   it("changes the theme and the focus length in settings, exports, and finds the length in Focus", async () => {
     const other = theme === "dark" ? "light" : "dark";
@@ -274,5 +282,5 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await app.session.click(await app.find("css selector", 'button[aria-label="Reset"]'));
     await waitFor("the new length in the countdown", async () => (await app.text()).includes("50:00"));
     await step("focus");
-  });
+  }, JOURNEY_TIMEOUT_MS);
 });

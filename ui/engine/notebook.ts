@@ -34,9 +34,14 @@ export const URL_TITLE =
 export const LONG_TITLE =
   "A very long title that somebody typed into the title field because they wanted the whole " +
   "thought to be visible at a glance, without opening the note, which is how titles grow";
-export const LONG_TAG = "an-extremely-long-tag-without-any-break-that-someone-pasted-from-a-filename";
+export const LONG_TAG = "an_extremely_long_tag_without_any_break_that_someone_pasted_from_a_filename";
 
 const MANY_TAGS = Array.from({ length: 24 }, (_, i) => `topic-${String(i + 1).padStart(2, "0")}`);
+
+const TOPICS = ["sourdough", "garden", "reading", "travel", "budget", "running", "piano", "roadmap", "recipes", "journal", "house", "photography"];
+const KINDS = ["Notes on", "Ideas for", "Questions about", "Plan for", "Thoughts on", "Log of"];
+const PEOPLE = ["Ana", "Ben", "Chloé", "Dmitri", "Eve", "Farah", "Gus", "Hiro"];
+const WORDS = ["morning", "quiet", "list", "draft", "weekend", "budget", "plan", "idea", "question", "habit", "step", "review"];
 
 /** The notes a user makes by hand, newest first; the generated ones follow them. */
 const SPECIAL: SeedNote[] = [
@@ -53,11 +58,6 @@ const SPECIAL: SeedNote[] = [
   note("long-content", "Meeting minutes, the long version", minutes(), { tags: ["meeting", "work"], entities: ["Ana", "Ben"], summary: "Everything that was said." }),
   note("roadmap", "Roadmap draft", "The roadmap for next quarter, first pass.", { tags: ["work", "planning"], entities: ["Ana"] }),
 ];
-
-const TOPICS = ["sourdough", "garden", "reading", "travel", "budget", "running", "piano", "roadmap", "recipes", "journal", "house", "photography"];
-const KINDS = ["Notes on", "Ideas for", "Questions about", "Plan for", "Thoughts on", "Log of"];
-const PEOPLE = ["Ana", "Ben", "Chloé", "Dmitri", "Eve", "Farah", "Gus", "Hiro"];
-const WORDS = ["morning", "quiet", "list", "draft", "weekend", "budget", "plan", "idea", "question", "habit", "step", "review"];
 
 function note(id: string, title: string, content: string, extra: Partial<SeedNote> = {}): SeedNote {
   return { id: `seed-${id}`, title, content, tags: [], entities: [], connections: [], summary: "", source: "text", image: "", ...extra };
