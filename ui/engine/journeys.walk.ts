@@ -9,11 +9,10 @@ import type { NoteRow } from "../stores/notes";
 import { GRAPH_POSITIONS_FILE, GRAPH_POSITIONS_KEY } from "../graph/positions";
 import { analysisReply, startFakeModel } from "../tests/fake-model";
 import { VIEW_LABELS, waitFor, xpathText, type App } from "./app";
+import { near, nodeDrawn, nodeSelector, placeOnCanvas, storedPlaces, type XY } from "./graph-canvas";
 import { JOURNEY_TIMEOUT_MS, openView, startJourney, THEMES } from "./journey";
 import { NOTEBOOK, NOTEBOOK_SIZE, URL_TITLE } from "./notebook";
 import { BACKSPACE_KEY, END_KEY, ENTER_KEY } from "./webdriver";
-
-type XY = { x: number; y: number };
 
 const card = (id: string) => `[data-note-id="${id}"]`;
 const cardCount = (app: App) => app.run<number>("return document.querySelectorAll('[data-note-id]').length");
@@ -178,31 +177,20 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
   }, JOURNEY_TIMEOUT_MS);
 
   it("keeps a dragged node where it was left and pins no node that was only clicked, across a restart", async () => {
-    const dragged = '.react-flow__node[data-id="note-seed-emoji"]';
+    const dragged = nodeSelector("note-seed-emoji");
     // In the middle of the circles the seeded nodes stand on, where nothing covers it.
     const start = { x: -50, y: -20 };
     const { app, step } = await startJourney("graph-drag-click-restart", theme, {
       prepare: (folders) =>
         writeFileSync(join(folders.appData, GRAPH_POSITIONS_FILE), JSON.stringify({ [GRAPH_POSITIONS_KEY]: { "note-seed-emoji": start } })),
     });
-    const place = (selector: string) =>
-      app.run<XY | null>(
-        `const m = /translate\\((-?[\\d.e+-]+)px, ?(-?[\\d.e+-]+)px\\)/.exec(document.querySelector(arguments[0])?.style.transform ?? "");
-         return m && { x: Number(m[1]), y: Number(m[2]) };`,
-        selector,
-      );
+    const place = (selector: string) => placeOnCanvas(app, selector);
     // The canvas of a few hundred notes is slow to draw in software: its waits are longer.
     const slow = 60_000;
-    const near = (a: XY | null | undefined, b: XY) => !!a && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
-    const stored = () =>
-      JSON.parse(app.readFile(join(app.folders.appData, GRAPH_POSITIONS_FILE)))[GRAPH_POSITIONS_KEY] as Record<string, XY>;
+    const stored = () => storedPlaces(app);
     const showGraph = async () => {
       await openView(app, "Graph");
-      await waitFor(
-        "the dragged note's node drawn",
-        () => app.run<boolean>(`const n = document.querySelector(arguments[0]); return !!n && n.style.visibility !== "hidden"`, dragged),
-        slow,
-      );
+      await waitFor("the dragged note's node drawn", () => nodeDrawn(app, dragged), slow);
     };
     const dragAndWait = async (dx: number, dy: number, from: XY) => {
       await app.drag(dragged, dx, dy);
@@ -224,7 +212,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
 
     // A note node nothing covers at its middle, clicked there without moving.
     const clickedId = await waitFor("a note node to click", () => app.run<string | null>(UNCOVERED_NOTE_NODE, "note-seed-emoji"), slow);
-    const clicked = `.react-flow__node[data-id="${clickedId}"]`;
+    const clicked = nodeSelector(clickedId);
     const clickedPlace = await place(clicked);
     const clickedTitle = NOTEBOOK.find((n) => `note-${n.id}` === clickedId)!.title;
     await app.session.click(await app.find("css selector", clicked));

@@ -69,13 +69,13 @@ function minutes(): string {
   return lines.join("\n");
 }
 
-/** The i-th ordinary note: a topic, a few tags, now and then a person and a link. */
+/** The i-th ordinary note: a topic, mostly a tag or two, now and then a person and a link. */
 function generated(i: number): SeedNote {
   const topic = TOPICS[i % TOPICS.length];
   const title = `${KINDS[i % KINDS.length]} ${topic} #${i}`;
   const words = Array.from({ length: 8 + (i % 20) }, (_, k) => WORDS[(i + k * 5) % WORDS.length]);
   return note(`${i}`, title, `${title}: ${words.join(" ")}.`, {
-    tags: [topic, ...(i % 3 === 0 ? [WORDS[i % WORDS.length]] : [])],
+    tags: i % 3 === 2 ? [] : [topic, ...(i % 3 === 0 ? [WORDS[i % WORDS.length]] : [])],
     entities: i % 4 === 0 ? [PEOPLE[i % PEOPLE.length]] : [],
     connections: i % 25 === 0 ? ["Roadmap draft"] : [],
     summary: i % 5 === 0 ? `About ${topic}.` : "",
