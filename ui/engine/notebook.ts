@@ -5,24 +5,17 @@
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
+import type { Note } from "../stores/types";
 import { waitFor, type App } from "./app";
 
 /** How many notes the seed writes; with the welcome note the notebook holds one more. */
 export const NOTEBOOK_SIZE = 300;
 
-/** A stored note as the journeys write it; the lists are JSON text in the database. */
-export interface SeedNote {
-  id: string;
-  title: string;
-  content: string;
-  tags: string[];
-  entities: string[];
-  connections: string[];
-  summary: string;
-  source: "text" | "screenshot";
-  /** A path relative to the user's home folder, or "" for none. */
-  image: string;
-}
+/**
+ * A seeded note without its times (given when it is written); `image` is a path
+ * relative to the user's home folder, or "" for none.
+ */
+export type SeedNote = Required<Omit<Note, "created_at" | "updated_at">>;
 
 const PICTURE = resolve(__dirname, "../../icons/128x128.png");
 const PICTURE_PATH = "Pictures/whiteboard.png";
