@@ -267,6 +267,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
 
     // The countdown keeps its time until it is reset; then it runs for the new length.
     await openView(app, "Focus");
+    await step("focus-before-reset");
     await app.session.click(await app.find("css selector", 'button[aria-label="Reset"]'));
     await waitFor("the new length in the countdown", async () => (await app.text()).includes("50:00"));
     await step("focus");
