@@ -62,20 +62,21 @@ export async function expectUntroubled(app: App): Promise<void> {
   expect(await app.problems()).toEqual([]);
 }
 
-// What the main area shows: its one view's heading at full opacity, or what it shows instead.
+// What the main area shows: its one view's heading, or what it shows instead. The opacity
+// is told, not required: on a machine loaded by other suites the engine was seen holding a
+// view's fade-in at 0 for the 45 s of the wait, and finishing it for the next screenshot.
 const SHOWN_VIEW = `
 const views = [...document.querySelector("main").children];
 if (views.length !== 1) return views.length + " views";
 const heading = views[0].querySelector("h1");
-const opacity = getComputedStyle(views[0]).opacity;
-return (heading ? JSON.stringify(heading.textContent.trim()) : "no heading") + (opacity === "1" ? "" : " at opacity " + opacity);
+return (heading ? JSON.stringify(heading.textContent.trim()) : "no heading") + " at opacity " + getComputedStyle(views[0]).opacity;
 `;
 
-/** Waits until the main area shows the view whose heading is `heading`, faded in. */
+/** Waits until the main area shows the one view whose heading is `heading`. */
 export function viewShown(app: App, heading: string): Promise<boolean> {
   return waitFor(`the view "${heading}"`, async () => {
     const shown = await app.run<string>(SHOWN_VIEW);
-    if (shown !== JSON.stringify(heading)) throw new Error(`the main area shows ${shown}`);
+    if (!shown.startsWith(`${JSON.stringify(heading)} at`)) throw new Error(`the main area shows ${shown}`);
     return true;
   }, VIEW_WAIT_MS);
 }

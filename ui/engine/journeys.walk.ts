@@ -23,13 +23,13 @@ const quoted = (text: string) => `'${text.replace(/'/g, "''")}'`;
 const seededMatches = (query: string) =>
   NOTEBOOK.filter((n) => [n.title, n.content, ...n.tags, ...n.entities].some((t) => t.toLowerCase().includes(query)));
 
-// The id of a seeded note's node that nothing covers at its middle, other than arguments[0].
+// A seeded note's node, other than arguments[0], that nothing covers at its middle: its id and that point.
 const UNCOVERED_NOTE_NODE = `
 for (const node of document.querySelectorAll('.react-flow__node[data-id^="note-seed-"]')) {
   if (node.dataset.id === arguments[0]) continue;
   const r = node.getBoundingClientRect();
-  const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-  if (r.width > 0 && top?.closest(".react-flow__node") === node) return node.dataset.id;
+  const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  if (r.width > 0 && document.elementFromPoint(x, y)?.closest(".react-flow__node") === node) return { id: node.dataset.id, x, y };
 }
 return null;
 `;
@@ -211,11 +211,17 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await step("dragged");
 
     // A note node nothing covers at its middle, clicked there without moving.
-    const clickedId = await waitFor("a note node to click", () => app.run<string | null>(UNCOVERED_NOTE_NODE, "note-seed-emoji"), slow);
+    const target = await waitFor(
+      "a note node to click",
+      () => app.run<{ id: string; x: number; y: number } | null>(UNCOVERED_NOTE_NODE, "note-seed-emoji"),
+      slow,
+    );
+    const clickedId = target.id;
     const clicked = nodeSelector(clickedId);
     const clickedPlace = await place(clicked);
     const clickedTitle = NOTEBOOK.find((n) => `note-${n.id}` === clickedId)!.title;
-    await app.session.click(await app.find("css selector", clicked));
+    // At the point found uncovered, as a user clicks what they see.
+    await app.session.clickAt(target.x, target.y);
     await app.find("xpath", `//h3[normalize-space(.)=${xpathText(clickedTitle)}]`, slow);
     await step("clicked-another");
 

@@ -157,6 +157,17 @@ export class Session {
     await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
   }
 
+  /** Presses the mouse at (x, y) of the viewport and lets go without moving it: a plain click. */
+  async clickAt(x: number, y: number): Promise<void> {
+    const actions = [
+      { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await this.call("DELETE", "/actions");
+  }
+
   /** Presses the mouse at (x, y) of the viewport, moves it by (dx, dy) in steps and lets go. */
   async drag(x: number, y: number, dx: number, dy: number, steps = 10): Promise<void> {
     const moves = Array.from({ length: steps }, (_, i) => ({
