@@ -4,10 +4,10 @@
 import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { isAbsolute, join, resolve } from "node:path";
+import { dirname, isAbsolute, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
-import { startDriver, type Driver, type ElementRef, type Session } from "./webdriver";
+import { CONTROL_KEY, startDriver, type Driver, type ElementRef, type Session } from "./webdriver";
 
 const BUILD = resolve(__dirname, "../../build");
 /** The test build of the program (tests/desktop/gtk/webdriver_app.cpp). */
@@ -110,8 +110,11 @@ export async function readRows<T = Record<string, unknown>>(database: string, qu
   return stdout.trim() ? (JSON.parse(stdout) as T[]) : [];
 }
 
+/** A report file's name for any text: letters, digits, dots, dashes and underscores. */
+export const reportName = (text: string) => text.replace(/[^A-Za-z0-9._-]+/g, "-").slice(0, 120);
+
 /** An XPath string literal for any text. */
-function xpathText(text: string): string {
+export function xpathText(text: string): string {
   if (!text.includes('"')) return `"${text}"`;
   return `concat(${text
     .split('"')
@@ -154,6 +157,15 @@ export class App {
     );
   }
 
+  /** Reloads the page with the reload key, as a user does, and waits for the new page's frame. */
+  async reload(): Promise<void> {
+    // A mark on the page that only this load of it carries.
+    await this.run("document.documentElement.dataset.walkReload = '1'");
+    await this.pressKeys([CONTROL_KEY, "r"]);
+    await waitFor("the page to reload", () => this.run<boolean>("return !document.documentElement.dataset.walkReload"));
+    await this.ready();
+  }
+
   /** Ends the program and starts it again on the same folders. */
   async restart(): Promise<void> {
     await this.session.end();
@@ -183,12 +195,16 @@ export class App {
   }
 
   /** The first visible element matching an XPath or CSS selector, once there is one. */
-  async find(using: "css selector" | "xpath", value: string): Promise<ElementRef> {
-    return waitFor(`${using} ${value}`, async () => {
-      for (const element of await this.session.findElements(using, value))
-        if (await this.run<boolean>("return arguments[0].getClientRects().length > 0", element)) return element;
-      return null;
-    });
+  async find(using: "css selector" | "xpath", value: string, timeout = WAIT_MS): Promise<ElementRef> {
+    return waitFor(
+      `${using} ${value}`,
+      async () => {
+        for (const element of await this.session.findElements(using, value))
+          if (await this.run<boolean>("return arguments[0].getClientRects().length > 0", element)) return element;
+        return null;
+      },
+      timeout,
+    );
   }
 
   /** Clicks the button (or, failing that, any element) whose text is `text`. */
@@ -221,6 +237,11 @@ export class App {
     await this.session.drag(x, y, dx, dy);
   }
 
+  /** Points the mouse at the element matching a CSS selector, or at `element`. */
+  async hover(target: string | ElementRef): Promise<void> {
+    await this.session.hover(typeof target === "string" ? await this.find("css selector", target) : target);
+  }
+
   /** Presses keys together, e.g. [CONTROL_KEY, "r"]. */
   pressKeys(keys: string[]): Promise<void> {
     return this.session.pressKeys(keys);
@@ -231,6 +252,35 @@ export class App {
     return waitFor("a toast", () =>
       this.run<string>(`return document.querySelector('[role="status"]')?.textContent?.trim() ?? ""`),
     );
+  }
+
+  /** Waits until the toast says `message` (an earlier toast may still be showing). */
+  toastSays(message: string): Promise<boolean> {
+    return waitFor(`the toast "${message}"`, async () => (await this.toast()) === message);
+  }
+
+  /**
+   * Waits until no dialog is left on the page. Dialogs fade out before they go, and under a
+   * busy X server without a GPU the engine's fades may take seconds.
+   */
+  noDialog(): Promise<boolean> {
+    return waitFor("the dialog to close", () => this.run<boolean>(`return !document.querySelector('[role="dialog"]')`));
+  }
+
+  /**
+   * The file the settings dialog's export reported once its line under the export
+   * buttons names one other than `previous`.
+   */
+  async exportedFile(previous: string | null = null): Promise<string> {
+    const message = await waitFor("the export message", async () => {
+      const text = await this.run<string>(
+        `return [...document.querySelectorAll("[role=dialog] p")].map((p) => p.textContent).find((t) => t.startsWith("Export")) ?? ""`,
+      );
+      return text.startsWith("Exported to ") && !text.includes(previous ?? "\0") ? text : "";
+    });
+    const match = /^Exported to (.+) \((\d+\.\d) KB\)$/.exec(message);
+    if (!match) throw new Error(`the export message is not of the expected form: ${message}`);
+    return match[1];
   }
 
   /** The page's visible text. */
@@ -260,16 +310,25 @@ export class App {
    * fade-in, and two frames more, so it shows what the user sees once the page is still.
    */
   async keepReport(name: string): Promise<string> {
-    await this.runAsync(SETTLE_SCRIPT).catch(() => undefined);
+    const base = join(REPORT_DIR, reportName(name));
     mkdirSync(REPORT_DIR, { recursive: true });
-    const base = join(REPORT_DIR, name.replace(/[^A-Za-z0-9._-]+/g, "-").slice(0, 120));
     const problems = await this.problems().catch((error: unknown) => [`(page unreachable: ${String(error)})`]);
     writeFileSync(`${base}.txt`, [...problems, "--- driver ---", this.driver.log()].join("\n"));
+    return (await this.keepScreenshot(`${base}.png`)) ? `${base}.png` : `${base}.txt`;
+  }
+
+  /**
+   * Keeps a screenshot of what the user sees once the page is still (as keepReport) at
+   * `path`; false when the page gave none.
+   */
+  async keepScreenshot(path: string): Promise<boolean> {
+    await this.runAsync(SETTLE_SCRIPT).catch(() => undefined);
+    mkdirSync(dirname(path), { recursive: true });
     try {
-      writeFileSync(`${base}.png`, Buffer.from(await this.session.screenshot(), "base64"));
-      return `${base}.png`;
+      writeFileSync(path, Buffer.from(await this.session.screenshot(), "base64"));
+      return true;
     } catch {
-      return `${base}.txt`;
+      return false;
     }
   }
 

@@ -17,17 +17,6 @@ const rowWith = (app: App, content: string) =>
     return rows[0];
   });
 
-/**
- * Waits until no dialog is left on the page. Dialogs fade out before they go, and under a
- * busy X server without a GPU the engine's fades may take seconds.
- */
-const noDialog = (app: App) =>
-  waitFor("the dialog to close", () => app.run<boolean>(`return !document.querySelector('[role="dialog"]')`));
-
-/** Waits until the toast says `message` (an earlier toast may still be showing). */
-const toastSays = (app: App, message: string) =>
-  waitFor(`the toast "${message}"`, async () => (await app.toast()) === message);
-
 describe("quick capture and the note editor in the real engine", () => {
   it("captures a thought with the model's summary and tags, then changes a tag in the editor", async () => {
     const model = await startFakeModel(() =>
@@ -40,8 +29,8 @@ describe("quick capture and the note editor in the real engine", () => {
       await app.clickText("AI Analyze");
       await waitFor("the summary", async () => (await app.text()).includes("Mornings suit deep work."));
       await app.clickText("Save");
-      await toastSays(app, "Note captured!");
-      await noDialog(app);
+      await app.toastSays("Note captured!");
+      await app.noDialog();
       const captured = await rowWith(app, THOUGHT);
       expect(captured).toMatchObject({
         title: THOUGHT,
@@ -58,8 +47,8 @@ describe("quick capture and the note editor in the real engine", () => {
       await app.type('input[placeholder="Add tag..."]', "  Calm ");
       await app.clickText("Add");
       await app.clickText("Save");
-      await toastSays(app, "Note updated!");
-      await noDialog(app);
+      await app.toastSays("Note updated!");
+      await app.noDialog();
       const edited = await waitFor("the changed tags", async () => {
         const row = await rowWith(app, THOUGHT);
         return row.tags === '["Focus","calm"]' ? row : null;
@@ -86,7 +75,7 @@ describe("quick capture and the note editor in the real engine", () => {
     });
     expect(Number(/(\d+) KB/.exec(content)![1])).toBeGreaterThan(0);
     await app.clickText("Save");
-    await toastSays(app, "Note captured!");
+    await app.toastSays("Note captured!");
     expect(await rowWith(app, content)).toMatchObject({ title: expect.stringMatching(/^Voice Note /), source: "text", image: "" });
     expect(await app.problems()).toEqual([]);
   });

@@ -6,6 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { DEFAULT_SETTINGS, SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
 import { startApp, waitFor, type App } from "./app";
+import { near, nodeDrawn, nodeSelector, placeOnCanvas, storedPlaces } from "./graph-canvas";
 import { CONTROL_KEY } from "./webdriver";
 
 const DB = "sqlite:quorvanel.db";
@@ -14,11 +15,9 @@ const NOTES = [
   { id: "w2", title: "Seeds", tags: ["garden"], entities: [], connections: [] },
   { id: "w3", title: "Reading list", tags: ["books"], entities: ["Library"], connections: [] },
 ];
-const DRAGGED = '.react-flow__node[data-id="note-w1"]';
+const DRAGGED = nodeSelector("note-w1");
 // A stored place at the middle of the circles, where no other node lies over the one dragged.
 const START = { x: -50, y: -20 };
-
-type XY = { x: number; y: number };
 
 async function storeNotes(app: App): Promise<void> {
   const insert =
@@ -34,22 +33,10 @@ async function storeNotes(app: App): Promise<void> {
 /** The graph view open with the dragged note's node drawn (measured, so no longer hidden). */
 async function showGraph(app: App): Promise<void> {
   await app.openView("Graph");
-  await waitFor("the note's node", () =>
-    app.run<boolean>(`const n = document.querySelector(arguments[0]); return !!n && n.style.visibility !== "hidden"`, DRAGGED),
-  );
+  await waitFor("the note's node", () => nodeDrawn(app, DRAGGED));
 }
 
-const placeOnCanvas = (app: App) =>
-  app.run<XY | null>(
-    `const m = /translate\\((-?[\\d.e+-]+)px, ?(-?[\\d.e+-]+)px\\)/.exec(document.querySelector(arguments[0])?.style.transform ?? "");
-     return m && { x: Number(m[1]), y: Number(m[2]) };`,
-    DRAGGED,
-  );
-
-const storedPlace = (app: App) =>
-  (JSON.parse(app.readFile(join(app.folders.appData, "graph.json"))).graphPositions as Record<string, XY>)["note-w1"];
-
-const near = (a: XY | null, b: XY) => !!a && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
+const storedPlace = (app: App) => storedPlaces(app)["note-w1"];
 
 describe("knowledge graph in the real engine", () => {
   it("keeps a dragged node where it was left across a restart, in graph.json too, in both themes", async () => {
@@ -62,7 +49,7 @@ describe("knowledge graph in the real engine", () => {
     await app.pressKeys([CONTROL_KEY, "r"]);
     await app.ready();
     await showGraph(app);
-    await waitFor("the stored place", async () => near(await placeOnCanvas(app), START));
+    await waitFor("the stored place", async () => near(await placeOnCanvas(app, DRAGGED), START));
 
     await app.drag(DRAGGED, 120, 60);
     const stored = await waitFor("the dragged place in graph.json", () => {
@@ -70,19 +57,19 @@ describe("knowledge graph in the real engine", () => {
       return near(place, START) ? undefined : place;
     });
     // The place is saved when the drag stops; the canvas may draw it a frame later.
-    await waitFor("the canvas to show the stored place", async () => near(await placeOnCanvas(app), stored));
+    await waitFor("the canvas to show the stored place", async () => near(await placeOnCanvas(app, DRAGGED), stored));
     expect(await app.run<number>("return document.querySelectorAll('.react-flow__node').length")).toBe(15);
     await app.keepReport("graph-dark");
 
     await app.restart();
     await showGraph(app);
-    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app), stored));
+    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app, DRAGGED), stored));
 
     // The light theme from the settings file, on the next start.
     writeFileSync(join(app.folders.appData, SETTINGS_FILE), JSON.stringify({ [SETTINGS_KEY]: { ...DEFAULT_SETTINGS, theme: "light" } }));
     await app.restart();
     await showGraph(app);
-    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app), stored));
+    await waitFor("the node where it was left", async () => near(await placeOnCanvas(app, DRAGGED), stored));
     const colour = await app.run<string>(`return getComputedStyle(document.querySelector(arguments[0] + " .graph-node-wrapper")).color`, DRAGGED);
     expect(colour).toBe("rgb(0, 0, 0)");
     await app.keepReport("graph-light");

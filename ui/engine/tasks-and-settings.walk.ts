@@ -23,19 +23,6 @@ async function addTask(app: App, text: string) {
   await waitFor(`"${text}" listed`, async () => (await listedTasks(app)).some(([t]) => t === text));
 }
 
-/** The line under the export buttons once it reports a file; the file's path. */
-async function exported(app: App, previous: string | null): Promise<string> {
-  const message = await waitFor("the export message", async () => {
-    const text = await app.run<string>(
-      `return [...document.querySelectorAll("[role=dialog] p")].map((p) => p.textContent).find((t) => t.startsWith("Export")) ?? ""`,
-    );
-    return text.startsWith("Exported to ") && !text.includes(previous ?? "\0") ? text : "";
-  });
-  const match = /^Exported to (.+) \((\d+\.\d) KB\)$/.exec(message);
-  expect(match).not.toBeNull();
-  return match![1];
-}
-
 describe("task list and settings dialog in the real engine", () => {
   it("keeps two tasks across a restart, exports both formats and opens the download page in the browser", async () => {
     let log = "";
@@ -63,9 +50,9 @@ describe("task list and settings dialog in the real engine", () => {
 
     await app.clickText("Settings");
     await app.clickText("Export Markdown");
-    const markdown = await exported(app, null);
+    const markdown = await app.exportedFile();
     await app.clickText("Export JSON");
-    const json = await exported(app, markdown);
+    const json = await app.exportedFile(markdown);
     const folder = join(app.folders.home, "QuorvanelExports");
     expect([markdown, json].map((path) => path.slice(0, folder.length + 1))).toEqual([`${folder}/`, `${folder}/`]);
     expect(readdirSync(folder).sort()).toEqual([markdown, json].map((path) => path.slice(folder.length + 1)).sort());

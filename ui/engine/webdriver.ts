@@ -7,9 +7,11 @@ import { createServer } from "node:net";
 
 export const DRIVER_BINARY = process.env.QV_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
-/** WebDriver's codes of the Control and Enter keys, for actions and typed text. */
+/** WebDriver's codes of the keys the walks press, for actions and typed text. */
 export const CONTROL_KEY = "\uE009";
 export const ENTER_KEY = "\uE007";
+export const BACKSPACE_KEY = "\uE003";
+export const END_KEY = "\uE010";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -146,6 +148,23 @@ export class Session {
       ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
     ];
     await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.call("DELETE", "/actions");
+  }
+
+  /** Moves the mouse to the middle of `element`, as a user pointing at it. */
+  async hover(element: ElementRef): Promise<void> {
+    const actions = [{ type: "pointerMove", origin: element, x: 0, y: 0 }];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+  }
+
+  /** Presses the mouse at (x, y) of the viewport and lets go without moving it: a plain click. */
+  async clickAt(x: number, y: number): Promise<void> {
+    const actions = [
+      { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
     await this.call("DELETE", "/actions");
   }
 
