@@ -1,6 +1,7 @@
 // A new derivation hands the canvas a whole new list, but the library redraws only the
 // nodes and edges whose objects changed: reusing the previous object of every node and
 // edge that came out the same keeps a re-read of unchanged notes cheap.
+import { keepUnchanged as keepSame } from "../stores/reads";
 import type { CanvasEdge, CanvasNode, ConnectionEdgeData, Graph } from "./types";
 
 function sameNode(a: CanvasNode, b: CanvasNode): boolean {
@@ -36,15 +37,8 @@ function sameEdge(a: CanvasEdge, b: CanvasEdge): boolean {
 // When every item came out the same and in the same order, the previous list itself: the
 // canvas is then handed nothing new and does no work at all.
 function reuse<T extends { id: string }>(previous: T[], next: T[], same: (a: T, b: T) => boolean): T[] {
-  const byId = new Map<string, T>();
-  for (const item of previous) byId.set(item.id, item);
-  let unchanged = previous.length === next.length;
-  const kept = next.map((item, i) => {
-    const old = byId.get(item.id);
-    const keep = old !== undefined && same(old, item) ? old : item;
-    unchanged &&= keep === previous[i];
-    return keep;
-  });
+  const kept = keepSame(previous, next, (item) => item.id, same);
+  const unchanged = kept.length === previous.length && kept.every((item, i) => item === previous[i]);
   return unchanged ? previous : kept;
 }
 
