@@ -45,6 +45,7 @@ export interface ModalBehaviour<T extends HTMLElement> {
   /** For the dimmed backdrop around the panel. */
   backdrop: {
     onPointerDown: (event: PointerEvent<HTMLElement>) => void;
+    onPointerUp: (event: PointerEvent<HTMLElement>) => void;
     onClick: (event: MouseEvent<HTMLElement>) => void;
   };
 }
@@ -54,7 +55,10 @@ export function useModal<T extends HTMLElement = HTMLDivElement>(
   onBackdropClick: () => void,
 ): ModalBehaviour<T> {
   const panel = useRef<T>(null);
+  // Where the last press and release were: a press and a release on two different
+  // elements give a click on the element holding both, which is the backdrop.
   const pressedOnBackdrop = useRef(false);
+  const releasedOnBackdrop = useRef(false);
 
   // Where the focus was as the dialog opened, read before the dialog's own fields can
   // take it (React focuses an autoFocus field before any effect runs).
@@ -90,9 +94,13 @@ export function useModal<T extends HTMLElement = HTMLDivElement>(
       onPointerDown: (event) => {
         pressedOnBackdrop.current = event.target === event.currentTarget;
       },
+      onPointerUp: (event) => {
+        releasedOnBackdrop.current = event.target === event.currentTarget;
+      },
       onClick: (event) => {
-        const onBackdrop = pressedOnBackdrop.current && event.target === event.currentTarget;
+        const onBackdrop = pressedOnBackdrop.current && releasedOnBackdrop.current && event.target === event.currentTarget;
         pressedOnBackdrop.current = false;
+        releasedOnBackdrop.current = false;
         if (onBackdrop) onBackdropClick();
       },
     },
