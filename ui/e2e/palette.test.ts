@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import type { Locator, Page } from "playwright-core";
-import { openView, toastShown } from "./browser";
+import { eventually, openView, toastShown } from "./browser";
 import { NOTE_CREATED } from "../shell/app";
 import { contrasts, type Measure } from "./contrast";
 import { appSessions, LONG_TEST_MS, storeNotes } from "./session";
@@ -59,8 +59,15 @@ async function open(theme: Theme) {
   });
 }
 
-/** Waits for the page's finite animations (fades, the ring's transition) and two frames more. */
+/**
+ * Waits until the view shown in the main area is fully faded in (the frame fades views
+ * from script, which the page's animation list does not hold), then for the page's
+ * finite animations (fades, the ring's transition) and two frames more.
+ */
 const settle = async (page: Page) => {
+  await eventually(() =>
+    page.evaluate(() => [...document.querySelectorAll("main > *")].every((e) => getComputedStyle(e).opacity === "1")),
+  ).toBe(true);
   await page.evaluate(async () => {
     const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
     await Promise.all(finite.map((a) => a.finished.catch(() => null)));
