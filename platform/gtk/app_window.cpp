@@ -118,6 +118,15 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 void on_destroy(GtkWidget*, gpointer data);
 
+// A close by the user or the window manager goes through the page first (see
+// AppWindow::request_close).
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<AppWindow*>(data)->request_close();
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { static_cast<AppWindow*>(data)->page_let_go(); }
+
 GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
   if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() < std::size_t(icon.width) * icon.height * 4)
     return nullptr;
@@ -179,7 +188,9 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
   g_object_unref(content);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_, page_address(settings.page).c_str());
@@ -200,6 +211,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 }  // namespace
 
 AppWindow::~AppWindow() {
+  if (close_wait_) g_source_remove(close_wait_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -232,7 +244,28 @@ void AppWindow::center() {
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
+void AppWindow::request_close() {
+  if (!view_ || close_wait_) {
+    // A second request while the page is still asked: the user means it.
+    close();
+    return;
+  }
+  close_wait_ = g_timeout_add(CLOSE_WAIT_MS, [](gpointer data) -> gboolean {
+    auto* window = static_cast<AppWindow*>(data);
+    window->close_wait_ = 0;
+    window->close();
+    return G_SOURCE_REMOVE;
+  }, this);
+  webkit_web_view_try_close(view_);
+}
+
+void AppWindow::page_let_go() {
+  // Only a close that was asked for: the page's own window.close() closes nothing.
+  if (close_wait_) close();
+}
+
 void AppWindow::close() {
+  if (close_wait_) g_source_remove(std::exchange(close_wait_, 0));
   if (!window_) return;
   GtkWindow* window = std::exchange(window_, nullptr);
   view_ = nullptr;

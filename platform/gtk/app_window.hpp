@@ -32,6 +32,13 @@ class AppWindow final : public shell::WindowHandle {
   void hide();
   void center();
   void close();
+  // A close asked by the user or the window manager: the page's beforeunload handlers
+  // run first (the calls they make reach the application, which carries out every call
+  // it received before it ends), then the window closes. A page that does not answer within
+  // CLOSE_WAIT_MS, or a second request, closes it without waiting.
+  void request_close();
+  // The web view's answer to request_close(): the page has let go.
+  void page_let_go();
 
   const std::string& label() const { return label_; }
   bool is_open() const { return window_ != nullptr; }
@@ -56,6 +63,9 @@ class AppWindow final : public shell::WindowHandle {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::function<void()> on_closed_;
+  // The timer of a close that waits for the page; 0 when none waits.
+  guint close_wait_ = 0;
+  static constexpr guint CLOSE_WAIT_MS = 1000;
 };
 
 }  // namespace qv::gtk

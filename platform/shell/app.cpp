@@ -11,9 +11,9 @@ Application::Application(ApplicationContext context, ShellPaths paths)
     : context_(std::move(context)), paths_(std::move(paths)) {}
 
 Application::~Application() {
-  // Queued tasks are dropped and running ones finish while the services they use still
-  // exist; then the services write what they hold. Calls waiting on a network peer use
-  // no service and are waited for last.
+  // Queued and running tasks finish while the services they use still exist; then the
+  // services write what they hold. Calls waiting on a network peer use no service and are
+  // waited for last.
   tasks_.stop();
   plugins_.clear();
   builtins_.clear();

@@ -22,17 +22,15 @@ TaskRuntime::~TaskRuntime() {
 }
 
 void TaskRuntime::stop() {
-  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
-    dropped.swap(queue_);
   }
   ready_.notify_all();
-  // Dropped outside the lock and without waiting for the running ones: what a task holds
-  // may be a call whose caller learns from its release that no answer will come.
-  dropped.clear();
+  // The workers finish what was queued before the stop: a call the page made just before
+  // its window closed (the writing pad's last save) is carried out, not lost. The
+  // program's end bounds how long that may take.
   for (auto& worker : workers_) worker.join();
 }
 
@@ -82,7 +80,7 @@ void TaskRuntime::work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
+      if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
     }

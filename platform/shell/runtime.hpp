@@ -27,7 +27,7 @@ class TaskRuntime {
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   // Queues `task` for the pool; it runs on some worker thread. Never blocks on the task.
-  // Dropped unrun once the runtime has stopped.
+  // Dropped unrun when given after the runtime has stopped.
   void spawn(std::function<void()> task);
 
   // Starts `task` at once on a thread of its own, however many are running: for work
@@ -35,9 +35,8 @@ class TaskRuntime {
   // gone before it ends. When no thread can be made it waits its turn in the pool.
   void spawn_waiting(std::function<void()> task);
 
-  // Ends the pool: tasks that have not started are dropped unrun (their calls are never
-  // answered), running ones finish, and later tasks are dropped. Tasks on threads of
-  // their own run on. Idempotent.
+  // Ends the pool: running and queued tasks finish, later ones are dropped unrun (their
+  // calls are never answered). Tasks on threads of their own run on. Idempotent.
   void stop();
 
  private:

@@ -18,6 +18,7 @@ export const PROGRAM_BINARY = process.env.QV_PROGRAM ?? join(BUILD, "src/quorvan
 export const REPORT_DIR = process.env.QV_WEBDRIVER_REPORT ?? join(BUILD, "webdriver-report");
 
 export const IDENTIFIER = "com.quorvanel.app";
+export const WINDOW_TITLE = "Quorvanel";
 export const VIEW_LABELS = ["Dashboard", "Notes", "Write", "Search", "Focus", "Graph"] as const;
 export type ViewLabel = (typeof VIEW_LABELS)[number];
 
@@ -330,6 +331,12 @@ export class App {
     } catch {
       return false;
     }
+  }
+
+  /** Closes the window as a user does, through the window manager, and waits for the program to end. */
+  async closeWindow(): Promise<void> {
+    await run("wmctrl", ["-c", WINDOW_TITLE]);
+    await this.driver.programsEnded();
   }
 
   /** Ends the program and the driver and removes the folders. */

@@ -1,5 +1,6 @@
 // The notes views in the real engine: text written in the writing pad is saved by itself
-// after 30 s into one row of quorvanel.db, found again from the search view and opened.
+// after 30 s into one row of quorvanel.db, found again from the search view and opened;
+// text the pad has not stored yet is stored when the window is closed.
 import { describe, expect, it } from "vitest";
 import { callFrameProp } from "../tests/frame-props";
 import { startApp, waitFor } from "./app";
@@ -44,5 +45,24 @@ describe("notes in the real engine", () => {
     );
     expect(opened).toMatchObject({ id: rows[0].id, content: TEXT });
     expect(await app.problems()).toEqual([]);
+  });
+
+  // The longer text is past the size the bridge sends by request instead of by script message.
+  it.each([
+    ["a short text", "Closed before the autosave", "4 words"],
+    ["a text of 20,000 characters", "closed ".repeat(2_857) + "end", "2858 words"],
+  ])("stores %s the pad holds when the window is closed before the autosave is due", async (_, text, summary) => {
+    const app = await startApp();
+    await waitFor("the dashboard's welcome note", async () => (await app.text()).includes("Welcome to Quorvanel!"));
+    await app.openView("Write");
+    const area = await app.find("css selector", "textarea");
+    await app.session.click(area);
+    // As a paste would put it in: one input event, however long the text.
+    await app.run("document.execCommand('insertText', false, arguments[0])", text);
+    await waitFor("the unsaved state", async () => (await app.text()).includes("Unsaved changes"));
+    await app.closeWindow();
+    expect(await app.sql<PadRow>(`SELECT id, title, content, summary FROM notes WHERE tags = '["writing"]'`)).toEqual([
+      expect.objectContaining({ content: text, summary }),
+    ]);
   });
 });

@@ -1,5 +1,5 @@
 // The task runtime: tasks on threads of their own never hold up the pool, and stopping
-// drops what has not started while what runs finishes.
+// finishes what was given before it and drops what comes after.
 #include "platform/shell/runtime.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <list>
 #include <memory>
 #include <thread>
 
@@ -44,7 +45,7 @@ TEST(TaskRuntime, TasksOnThreadsOfTheirOwnLeaveThePoolFree) {
   EXPECT_EQ(waited.load(), 6);
 }
 
-TEST(TaskRuntime, StoppingDropsQueuedTasksAndLetsRunningOnesFinish) {
+TEST(TaskRuntime, StoppingFinishesRunningAndQueuedTasks) {
   TaskRuntime runtime(1);
   std::promise<void> started, open;
   std::shared_future<void> gate = open.get_future().share();
@@ -54,18 +55,23 @@ TEST(TaskRuntime, StoppingDropsQueuedTasksAndLetsRunningOnesFinish) {
     gate.wait();
     running_finished = true;
   });
-  std::promise<void> queued_gone;
-  auto queued_ran = std::make_shared<std::atomic<bool>>(false);
-  runtime.spawn([witness = std::make_shared<Witness>(queued_gone), queued_ran] { *queued_ran = true; });
+  bool queued_ran = false;
+  runtime.spawn([&] { queued_ran = running_finished; });
   ASSERT_EQ(started.get_future().wait_for(MUST_HAPPEN), std::future_status::ready);
 
   std::thread stopping([&] { runtime.stop(); });
-  // The queued task is dropped while the running one is still at work.
-  EXPECT_EQ(queued_gone.get_future().wait_for(MUST_HAPPEN), std::future_status::ready);
+  // The gate opens only once the stop is in force: a task given then is dropped unrun.
+  std::list<std::promise<void>> probes;
+  for (bool refused = false; !refused;) {
+    auto dropped = probes.emplace_back().get_future();
+    runtime.spawn([witness = std::make_shared<Witness>(probes.back())] {});
+    refused = dropped.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+  }
   open.set_value();
   stopping.join();
+  // The queued task ran, after the one that was running when the stop came.
   EXPECT_TRUE(running_finished);
-  EXPECT_FALSE(*queued_ran);
+  EXPECT_TRUE(queued_ran);
 
   // Tasks given after the stop are dropped unrun, in either lane.
   std::promise<void> late_gone, late_waiting_gone;
