@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -31,8 +33,27 @@ constexpr std::array<char, 8192> PAIRS = make_pairs();
 
 std::size_t encoded_size(std::size_t n) { return (n + 2) / 3 * 4; }
 
+std::uint16_t pair(unsigned twelve_bits) {
+  std::uint16_t two;
+  std::memcpy(&two, &PAIRS[2 * twelve_bits], 2);
+  return two;
+}
+
 void encode_into(const unsigned char* in, std::size_t n, char* out) {
   std::size_t i = 0;
+  // Six bytes at a time, read as one word and written as one (the pairs lie in the word
+  // in memory order on a little-endian machine).
+  static_assert(std::endian::native == std::endian::little);
+  for (; i + 8 <= n; i += 6, out += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word = __builtin_bswap64(word);
+    const std::uint64_t chars = std::uint64_t(pair(unsigned(word >> 52))) |
+                                std::uint64_t(pair(unsigned(word >> 40) & 0xFFF)) << 16 |
+                                std::uint64_t(pair(unsigned(word >> 28) & 0xFFF)) << 32 |
+                                std::uint64_t(pair(unsigned(word >> 16) & 0xFFF)) << 48;
+    std::memcpy(out, &chars, 8);
+  }
   for (; i + 3 <= n; i += 3, out += 4) {
     const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
     std::memcpy(out, &PAIRS[2 * (v >> 12)], 2);
