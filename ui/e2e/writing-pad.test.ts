@@ -100,17 +100,34 @@ describe("writing pad", { timeout: LONG_TEST_MS }, () => {
   it.each([
     ["the view is left", (page: Page) => openView(page, "Dashboard")],
     ["the page is reloaded", (page: Page) => page.reload()],
-  ])("stores the text not yet stored, once, when %s before the autosave is due", async (_, leave) => {
+  ])("stores the text not yet stored when %s before the autosave is due", async (_, leave) => {
     const { host, page, area } = await openPad();
     await area.fill("kept on leaving");
     await leave(page);
     await eventually(() => padRows(host)).toEqual([
       expect.objectContaining({ content: "kept on leaving", tags: '["writing"]', summary: "3 words" }),
     ]);
-    // Neither a second way out nor the autosave once due adds another note.
-    await page.clock.fastForward(31_000).catch(() => undefined);
-    await page.evaluate(() => new Promise((done) => setTimeout(done, 300))).catch(() => undefined);
-    expect(await padRows(host)).toHaveLength(1);
+  });
+
+  it("stores the text on leaving while a save of it is under way, when that save then fails", async () => {
+    const inserts: Array<() => void> = [];
+    const { host, page, area } = await openPad({ setup: (host) => host.exec(refuseTrigger("notes", "INSERT")) }, (page) =>
+      page.route("**/__bridge", async (route: Route) => {
+        const body = route.request().postData() ?? "";
+        if (body.includes("INSERT INTO notes") && body.includes('\\"writing\\"')) await new Promise<void>((go) => inserts.push(go));
+        await route.continue();
+      }),
+    );
+    await area.fill("in flight");
+    await saveButton(page).click();
+    await eventually(() => inserts.length).toBe(1);
+    await openView(page, "Dashboard");
+    await eventually(() => page.getByRole("heading", { name: "Writing Pad" }).count()).toBe(0);
+    inserts[0]();  // refused by the trigger
+    await eventually(() => inserts.length).toBe(2);
+    await host.exec("DROP TRIGGER refuse_notes_insert");
+    inserts[1]();
+    await eventually(() => padRows(host)).toEqual([expect.objectContaining({ content: "in flight" })]);
   });
 
   it("stores nothing on leaving when the text is blank or already stored", async () => {

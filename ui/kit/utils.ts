@@ -57,7 +57,7 @@ export function truncateText(text: string, n: number): string {
  * before it has settled, so the value handed over last is the one stored last. The
  * returned promise settles with that call's own write.
  */
-export function oneAtATime<A extends unknown[]>(write: (...args: A) => Promise<void>): (...args: A) => Promise<void> {
+export function oneAtATime<A extends unknown[], R = void>(write: (...args: A) => Promise<R>): (...args: A) => Promise<R> {
   let last: Promise<unknown> = Promise.resolve();
   return (...args) => {
     const run = last.then(() => write(...args));

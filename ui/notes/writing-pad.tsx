@@ -2,11 +2,11 @@
 // line-by-line preview, a download as a Markdown file, and saving into one note that
 // the first save creates and later saves update, by itself 30 s after the last change
 // and whenever the pad closes or the page goes away with text not yet stored.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Bold, Clock, Download, Eye, Hash, Italic, List, RotateCcw, Save, Type, type LucideIcon } from "lucide-react";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
-import { cn } from "../kit/utils";
+import { cn, oneAtATime } from "../kit/utils";
 import { useNoteStore } from "../stores/notes";
 import {
   BOLD,
@@ -84,11 +84,6 @@ export function WritingPad() {
   const current = useRef("");
   const lastSaved = useRef("");
   const padNote = useRef<string | null>(null);
-  // Each save waits for the one before it, so a save that starts while the first is
-  // still inserting updates that same note instead of inserting a second one.
-  const queue = useRef<Promise<unknown>>(Promise.resolve());
-  // The text the latest save was asked for: leaving by two ways at once stores it once.
-  const requested = useRef<string | null>(null);
   // Counts Clears, so a save that finishes after one does not bring the old note back.
   const clears = useRef(0);
   const autosave = useRef<ReturnType<typeof setTimeout>>();
@@ -128,26 +123,22 @@ export function WritingPad() {
       // A failed insert leaves no note to update: the next save inserts again.
       if (stored && clear === clears.current) padNote.current = note.id;
     }
-    if (!stored && requested.current === saving) requested.current = null;
     if (clear !== clears.current) return stored;
     if (stored) lastSaved.current = saving;
     setStatus(stored && current.current === saving ? "saved" : "unsaved");
     return stored;
   }, [addNote, updateNote]);
 
-  const save = useCallback((): Promise<boolean> => {
-    requested.current = current.current;
-    const run = queue.current.then(write);
-    queue.current = run;
-    return run;
-  }, [write]);
+  // Each save waits for the one before it, so a save that starts while the first is
+  // still inserting updates that same note instead of inserting a second one.
+  const save = useMemo(() => oneAtATime(write), [write]);
 
   // Nothing typed is lost: what no save has been asked for yet is saved when the pad
   // closes or the page goes away (a reload gives no other sign).
   useEffect(() => {
     const flush = () => {
       const text = current.current;
-      if (isBlank(text) || text === lastSaved.current || text === requested.current) return;
+      if (isBlank(text) || text === lastSaved.current) return;
       clearTimeout(autosave.current);
       void save();
     };
@@ -184,7 +175,6 @@ export function WritingPad() {
   const onClear = () => {
     clearTimeout(autosave.current);
     clears.current += 1;
-    requested.current = null;
     setText("");
     current.current = "";
     lastSaved.current = "";
