@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { dirname, isAbsolute, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
+import { VIEW_HEADINGS } from "../tests/view-headings";
 import { CONTROL_KEY, startDriver, type Driver, type ElementRef, type Session } from "./webdriver";
 
 const BUILD = resolve(__dirname, "../../build");
@@ -24,6 +25,22 @@ export type ViewLabel = (typeof VIEW_LABELS)[number];
 
 /** Every wait is bounded; generous for a loaded 2-core machine. */
 const WAIT_MS = 20_000;
+/** A view's opening, on a machine loaded by other suites. */
+const VIEW_WAIT_MS = 45_000;
+const HEADING_OF = Object.fromEntries(VIEW_HEADINGS) as Record<ViewLabel, string>;
+
+// What the main area shows: its one view's heading, or what it shows instead. The opacity
+// is told, not required: on a machine loaded by other suites the engine was seen holding a
+// view's fade-in at 0 for the 45 s of the wait, and finishing it for the next screenshot.
+const SHOWN_VIEW = `
+const views = [...document.querySelector("main").children];
+if (views.length !== 1) return views.length + " views";
+const heading = views[0].querySelector("h1");
+return (heading ? JSON.stringify(heading.textContent.trim()) : "no heading") + " at opacity " + getComputedStyle(views[0]).opacity;
+`;
+
+/** `value` as an SQL text literal, for the walks' own queries of the database. */
+export const sqlText = (value: string) => `'${value.replace(/'/g, "''")}'`;
 
 const run = promisify(execFile);
 
@@ -217,8 +234,15 @@ export class App {
   }
 
   /** Opens one of the six views the way a user does: its entry in the sidebar. */
+  /** Opens a view through the sidebar and waits until the main area shows its heading alone. */
   async openView(label: ViewLabel): Promise<void> {
     await this.session.click(await this.find("xpath", `//nav//button[normalize-space(.)=${xpathText(label)}]`));
+    const heading = JSON.stringify(HEADING_OF[label]);
+    await waitFor(`the view ${heading}`, async () => {
+      const shown = await this.run<string>(SHOWN_VIEW);
+      if (!shown.startsWith(`${heading} at`)) throw new Error(`the main area shows ${shown}`);
+      return true;
+    }, VIEW_WAIT_MS);
   }
 
   /** Types into the field matching a CSS selector (an input, a text area, an editable element). */

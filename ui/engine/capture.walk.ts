@@ -6,14 +6,14 @@ import { DEFAULT_SETTINGS } from "../stores/app";
 import { rowToNote, type NoteRow } from "../stores/notes";
 import { analysisReply, startFakeModel } from "../tests/fake-model";
 import { callFrameProp } from "../tests/frame-props";
-import { startApp, waitFor, type App } from "./app";
+import { sqlText, startApp, waitFor, type App } from "./app";
 
 const THOUGHT = "Quiet mornings are for deep work";
 
 /** The stored row of the note whose content is `content`, once there is one. */
 const rowWith = (app: App, content: string) =>
   waitFor(`the note "${content}" in quorvanel.db`, async () => {
-    const rows = await app.sql<NoteRow>(`SELECT * FROM notes WHERE content = '${content.replace(/'/g, "''")}'`);
+    const rows = await app.sql<NoteRow>(`SELECT * FROM notes WHERE content = ${sqlText(content)}`);
     return rows[0];
   });
 

@@ -8,16 +8,15 @@ import { SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
 import type { NoteRow } from "../stores/notes";
 import { GRAPH_POSITIONS_FILE, GRAPH_POSITIONS_KEY } from "../graph/positions";
 import { analysisReply, startFakeModel } from "../tests/fake-model";
-import { VIEW_LABELS, waitFor, xpathText, type App } from "./app";
+import { sqlText, VIEW_LABELS, waitFor, xpathText, type App } from "./app";
 import { near, nodeDrawn, nodeSelector, placeOnCanvas, storedPlaces, type XY } from "./graph-canvas";
-import { JOURNEY_TIMEOUT_MS, openView, startJourney, THEMES } from "./journey";
+import { JOURNEY_TIMEOUT_MS, startJourney, THEMES } from "./journey";
 import { NOTEBOOK, NOTEBOOK_SIZE, URL_TITLE } from "./notebook";
 import { BACKSPACE_KEY, END_KEY, ENTER_KEY } from "./webdriver";
 
 const card = (id: string) => `[data-note-id="${id}"]`;
 const cardCount = (app: App) => app.run<number>("return document.querySelectorAll('[data-note-id]').length");
 const rowsWith = (app: App, where: string) => app.sql<NoteRow>(`SELECT * FROM notes WHERE ${where}`);
-const quoted = (text: string) => `'${text.replace(/'/g, "''")}'`;
 
 /** The seeded notes the notes list's rule matches for `query` (title, content, tags, entities). */
 const seededMatches = (query: string) =>
@@ -37,7 +36,7 @@ return null;
 describe.each(THEMES)("journeys in the %s theme", (theme) => {
   it("filters the notes, then opens every view from the sidebar", async () => {
     const { app, step } = await startJourney("filter-then-every-view", theme);
-    await openView(app, "Notes");
+    await app.openView("Notes");
     await waitFor("the first cards", async () => (await cardCount(app)) > 0);
     await step("notes");
 
@@ -49,14 +48,14 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await step("notes-filtered");
 
     for (const label of [...VIEW_LABELS.filter((l) => l !== "Notes"), "Notes" as const]) {
-      await openView(app, label);
+      await app.openView(label);
       await step(`${label}-after-filter`);
     }
   }, JOURNEY_TIMEOUT_MS);
 
   it("deletes the note with a URL for a title from its card, then goes to the dashboard and back", async () => {
     const { app, step } = await startJourney("delete-from-card", theme);
-    await openView(app, "Notes");
+    await app.openView("Notes");
     const urlCard = card("seed-url");
     await app.hover(`${urlCard} h3`);
     const remove = await app.find("css selector", `${urlCard} button[aria-label="Delete"]`);
@@ -71,11 +70,11 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     expect(await rowsWith(app, "1")).toHaveLength(NOTEBOOK_SIZE);
     await step("url-card-deleted");
 
-    await openView(app, "Dashboard");
+    await app.openView("Dashboard");
     expect(await app.text()).toContain(`${NOTEBOOK_SIZE} notes`);
     expect(await app.text()).not.toContain(URL_TITLE);
     await step("dashboard");
-    await openView(app, "Notes");
+    await app.openView("Notes");
     expect(await app.text()).toContain(`${NOTEBOOK_SIZE} total thoughts`);
     await step("notes-again");
   }, JOURNEY_TIMEOUT_MS);
@@ -98,14 +97,14 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
       await app.toastSays("Note captured!");
       await app.noDialog();
       const [captured] = await waitFor("the captured note in quorvanel.db", async () => {
-        const rows = await rowsWith(app, `content = ${quoted(thought)}`);
+        const rows = await rowsWith(app, `content = ${sqlText(thought)}`);
         return rows.length ? rows : null;
       });
       expect(captured).toMatchObject({ title: thought, summary: "A first roadmap sketch.", tags: '["planning","Roadmap"]', source: "text" });
       await step("captured");
 
       // Found by search: the newest of the notes about the roadmap, first in the drop-down.
-      await openView(app, "Search");
+      await app.openView("Search");
       const searchField = 'input[placeholder^="Search your second brain"]';
       await app.type(searchField, "roadmap");
       const firstRow = await app.find("css selector", '[data-testid="search-results"] button');
@@ -129,7 +128,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
       await app.toastSays("Note updated!");
       await app.noDialog();
       await waitFor("the edit in quorvanel.db", async () => {
-        const [row] = await rowsWith(app, `id = ${quoted(captured.id)}`);
+        const [row] = await rowsWith(app, `id = ${sqlText(captured.id)}`);
         return row?.content === `${thought}, then the risks` && row.tags === '["planning","Roadmap","q3"]';
       });
       await step("saved-edit");
@@ -141,11 +140,11 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
       );
       await app.session.click(await app.find("css selector", '[role="dialog"] button[aria-label="Delete"]'));
       await app.noDialog();
-      await waitFor("the note gone from quorvanel.db", async () => (await rowsWith(app, `id = ${quoted(captured.id)}`)).length === 0);
+      await waitFor("the note gone from quorvanel.db", async () => (await rowsWith(app, `id = ${sqlText(captured.id)}`)).length === 0);
       await waitFor("its card gone", () => app.run<boolean>("return !document.querySelector(arguments[0])", card(captured.id)));
       await step("deleted");
 
-      await openView(app, "Notes");
+      await app.openView("Notes");
       expect(await app.text()).toContain(`${NOTEBOOK_SIZE + 1} total thoughts`);
       await step("notes-after-delete");
     } finally {
@@ -157,14 +156,14 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     const { app, step } = await startJourney("pad-leave-and-return", theme);
     const text = `Afternoon pages${ENTER_KEY}Grüße — the draft goes on, and on ✓`;
     const typed = text.replace(ENTER_KEY, "\n");
-    await openView(app, "Write");
+    await app.openView("Write");
     await app.type("textarea", text);
     await waitFor("the unsaved state", async () => (await app.text()).includes("Unsaved changes"));
     await step("typed");
 
-    await openView(app, "Dashboard");
+    await app.openView("Dashboard");
     const [stored] = await waitFor("the pad's text in quorvanel.db", async () => {
-      const rows = await rowsWith(app, `tags = '["writing"]' AND content = ${quoted(typed)}`);
+      const rows = await rowsWith(app, `tags = '["writing"]' AND content = ${sqlText(typed)}`);
       return rows.length ? rows : null;
     });
     expect(stored.title).toMatch(/^Writing - /);
@@ -172,7 +171,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await step("left-for-dashboard");
 
     // The pad comes back empty, as a pad always opens: what was typed is in its note.
-    await openView(app, "Write");
+    await app.openView("Write");
     expect(await app.run<string>("return document.querySelector('textarea').value")).toBe("");
     await step("back-in-the-pad");
   }, JOURNEY_TIMEOUT_MS);
@@ -190,7 +189,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     const slow = 60_000;
     const stored = () => storedPlaces(app);
     const showGraph = async () => {
-      await openView(app, "Graph");
+      await app.openView("Graph");
       await waitFor("the dragged note's node drawn", () => nodeDrawn(app, dragged), slow);
     };
     const dragAndWait = async (dx: number, dy: number, from: XY) => {
@@ -273,7 +272,7 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
     await app.noDialog();
 
     // The countdown keeps its time until it is reset; then it runs for the new length.
-    await openView(app, "Focus");
+    await app.openView("Focus");
     await step("focus-before-reset");
     await app.session.click(await app.find("css selector", 'button[aria-label="Reset"]'));
     await waitFor("the new length in the countdown", async () => (await app.text()).includes("50:00"));

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import type { Note } from "../stores/types";
-import { waitFor, type App } from "./app";
+import { sqlText, waitFor, type App } from "./app";
 
 /** How many notes the seed writes; with the welcome note the notebook holds one more. */
 export const NOTEBOOK_SIZE = 300;
@@ -81,14 +81,13 @@ export const NOTEBOOK: SeedNote[] = [
   ...Array.from({ length: NOTEBOOK_SIZE - SPECIAL.length }, (_, i) => generated(i + 1)),
 ];
 
-const text = (value: string) => `'${value.replace(/'/g, "''")}'`;
 
 /** The SQL that writes the notebook: one row per note, three hours apart before `now`. */
 function insertScript(home: string, now: number): string {
   const rows = NOTEBOOK.map((n, i) => {
     const at = new Date(now - (i + 1) * 3 * 3_600_000).toISOString();
     const values = [n.id, n.title, n.content, JSON.stringify(n.tags), JSON.stringify(n.entities), JSON.stringify(n.connections), n.summary, n.source, n.image && join(home, n.image), at, at];
-    return `(${values.map(text).join(", ")})`;
+    return `(${values.map(sqlText).join(", ")})`;
   });
   return (
     ".timeout 5000\nBEGIN;\n" +

@@ -153,8 +153,7 @@ export class Session {
 
   /** Moves the mouse to the middle of `element`, as a user pointing at it. */
   async hover(element: ElementRef): Promise<void> {
-    const actions = [{ type: "pointerMove", origin: element, x: 0, y: 0 }];
-    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    await this.pointer([{ type: "pointerMove", origin: element, x: 0, y: 0 }], false);
   }
 
   /** Presses the mouse at (x, y) of the viewport and lets go without moving it: a plain click. */
@@ -164,8 +163,7 @@ export class Session {
       { type: "pointerDown", button: 0 },
       { type: "pointerUp", button: 0 },
     ];
-    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await this.call("DELETE", "/actions");
+    await this.pointer(actions);
   }
 
   /** Presses the mouse at (x, y) of the viewport, moves it by (dx, dy) in steps and lets go. */
@@ -183,8 +181,13 @@ export class Session {
       ...moves,
       { type: "pointerUp", button: 0 },
     ];
+    await this.pointer(actions);
+  }
+
+  /** Performs mouse `actions` in one sequence; with `release`, lets go of what they pressed. */
+  private async pointer(actions: object[], release = true): Promise<void> {
     await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await this.call("DELETE", "/actions");
+    if (release) await this.call("DELETE", "/actions");
   }
 
   /** A PNG of the page as base64. */
