@@ -60,11 +60,10 @@ bool read_scalar(json::Reader& reader, std::string_view text, Kind kind, Json& t
 
 // Built with the streaming reader, whose string scan passes plain text eight bytes at a
 // time: a message can carry tens of megabytes (an export of every note). Iterative, and
-// the reader stops at the depth limit, so the document it builds is one the recursive
-// copies and dumps after it can take.
+// it stops at the depth limit, so the document it builds is one the recursive copies and
+// dumps after it can take.
 Result<Json> parse_message(std::string_view text) {
   json::ReaderOptions options;
-  options.max_depth = MESSAGE_DEPTH_LIMIT;
   // JSON.stringify writes a lone surrogate as an escape when a string was cut inside a
   // pair; that must not cost the whole call.
   options.lone_surrogates = json::BrokenText::replace;

@@ -29,8 +29,11 @@ interface Box {
   height: number;
 }
 
+/** A sample as the page reads it: a place in the screenshot, or two colours already known. */
+type PageSample = { box: Box; sample: Exclude<Sample, "text"> } | { colours: [number[], number[]] };
+
 /** In the page: the contrast of each sample in the PNG screenshot given as base64. */
-async function contrastsInPage([png, samples]: readonly [string, { box: Box; sample: Sample }[]]): Promise<number[]> {
+async function contrastsInPage([png, samples]: readonly [string, PageSample[]]): Promise<number[]> {
   const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
   const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
   const canvas = new OffscreenCanvas(image.width, image.height);
@@ -38,7 +41,7 @@ async function contrastsInPage([png, samples]: readonly [string, { box: Box; sam
   context.drawImage(image, 0, 0);
   const { data, width, height } = context.getImageData(0, 0, image.width, image.height);
 
-  type Rgb = [number, number, number];
+  type Rgb = number[];
   const pixel = (x: number, y: number): Rgb => {
     const i = (Math.min(height - 1, Math.max(0, Math.round(y))) * width + Math.min(width - 1, Math.max(0, Math.round(x)))) * 4;
     return [data[i], data[i + 1], data[i + 2]];
@@ -67,7 +70,9 @@ async function contrastsInPage([png, samples]: readonly [string, { box: Box; sam
     ...pixels(x + w + 3, y, x + w + 5, y + h),
   ];
 
-  return samples.map(({ box, sample }) => {
+  return samples.map((measured) => {
+    if ("colours" in measured) return ratio(...measured.colours);
+    const { box, sample } = measured;
     const { x, y, width: w, height: h } = box;
     const middle = [y + h / 3, y + (2 * h) / 3] as const;
     if (sample === "fill") {
@@ -95,30 +100,17 @@ function textColours(element: Element): number[][] {
 
 /** Each measure's contrast, read from one screenshot of the page as it is now (kept at `keepAs`). */
 export async function contrasts(page: Page, measures: Measure[], keepAs?: string): Promise<Record<string, number>> {
-  const found: Record<string, number> = {};
-  const photographed: Measure[] = [];
-  for (const measure of measures) {
-    if (measure.sample !== "text") photographed.push(measure);
-    else found[measure.name] = ratio(...((await measure.target.evaluate(textColours)) as [number[], number[]]));
-  }
-  const samples = [];
-  for (const { name, target, sample } of photographed) {
+  const samples: PageSample[] = [];
+  for (const { name, target, sample } of measures) {
+    if (sample === "text") {
+      samples.push({ colours: (await target.evaluate(textColours)) as [number[], number[]] });
+      continue;
+    }
     const box = await target.boundingBox();
     if (!box) throw new Error(`${name} is not shown`);
     samples.push({ box, sample });
   }
   const png = await page.screenshot({ path: keepAs });
   const ratios = await page.evaluate(contrastsInPage, [png.toString("base64"), samples] as const);
-  photographed.forEach(({ name }, i) => (found[name] = ratios[i]));
-  return Object.fromEntries(Object.entries(found).map(([name, r]) => [name, Math.round(r * 100) / 100]));
-}
-
-const channel = (c: number) => {
-  const s = c / 255;
-  return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-};
-const luminance = ([r, g, b]: number[]) => 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-function ratio(a: number[], b: number[]): number {
-  const [light, dark] = [luminance(a), luminance(b)].sort((p, q) => q - p);
-  return (light + 0.05) / (dark + 0.05);
+  return Object.fromEntries(measures.map(({ name }, i) => [name, Math.round(ratios[i] * 100) / 100]));
 }

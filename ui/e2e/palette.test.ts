@@ -19,7 +19,7 @@ const LEAST_CONTRAST = 3;
 /** Six views and dialogs in one walk, on a machine busy with other suites. */
 const WALK_MS = 3 * LONG_TEST_MS;
 
-/** The dark palette's colours of everything measured, as they were before the light palette was mended. */
+/** The dark palette's colours of everything measured: the light palette's own colours must leave these as they are. */
 const DARK_COLOURS: Record<string, string> = {
   "Capture": "rgb(255, 255, 255) / rgb(0, 0, 0) / rgb(33, 33, 33)",
   "New Note": "rgb(255, 255, 255) / rgb(0, 0, 0) / rgb(33, 33, 33)",

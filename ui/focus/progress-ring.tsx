@@ -1,13 +1,8 @@
-// The focus timer's ring: a faint track and a gradient arc that starts at the top and
+// The focus timer's ring: a track and a gradient arc that starts at the top and
 // runs clockwise as the countdown goes.
-import { useShownTheme } from "../shell/theme";
 import { ringDash } from "./countdown";
 
-// The track is white at 10 % on the dark page; on the light one a white track would vanish.
-const TRACK = { dark: "rgba(255,255,255,0.1)", light: "rgba(0,0,0,0.5)" };
-
 export function ProgressRing({ remaining, focusMinutes }: { remaining: number; focusMinutes: number }) {
-  const theme = useShownTheme();
   return (
     <svg className="h-48 w-48 -rotate-90" viewBox="0 0 100 100" aria-hidden="true">
       <defs>
@@ -16,7 +11,8 @@ export function ProgressRing({ remaining, focusMinutes }: { remaining: number; f
           <stop offset="100%" stopColor="#06B6D4" />
         </linearGradient>
       </defs>
-      <circle cx="50" cy="50" r="45" fill="none" stroke={TRACK[theme]} strokeWidth="4" />
+      {/* On the light page a white track would vanish: it is dark there, strong enough to be seen. */}
+      <circle cx="50" cy="50" r="45" fill="none" className="stroke-white/10 light:stroke-black/50" strokeWidth="4" />
       <circle
         cx="50"
         cy="50"

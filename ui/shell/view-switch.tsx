@@ -1,7 +1,7 @@
 // The frame's switch between views: the view left fades out, then the one chosen fades
 // in. The fade-out ends on a timer of the switch's own, never on the leaving view's
-// animations reporting that they are done: a list item still animating inside a leaving
-// view once held the switch, and the main area stayed empty until the page was reloaded.
+// animations reporting that they are done: what runs inside a view (a list item's layout
+// animation) may never report, and the switch must not wait on it.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { motion, PresenceContext } from "framer-motion";
 
