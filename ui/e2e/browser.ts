@@ -98,10 +98,3 @@ const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&
 export function toastShown(page: Page, text: string): Promise<void> {
   return page.getByRole("status").filter({ hasText: new RegExp(`^${escapeRegExp(text)}$`) }).waitFor({ timeout: WAIT_MS });
 }
-
-/** A promise and the function that settles it: a test holds an answer of the host until it opens. */
-export function gate() {
-  let open = () => {};
-  const opened = new Promise<void>((done) => (open = done));
-  return { open, opened };
-}

@@ -10,7 +10,8 @@ import { startFakeModel, type FakeModel } from "../tests/fake-model";
 import { DEFAULT_SETTINGS } from "../stores/app";
 import { WELCOME_CONTENT } from "../shell/new-notes";
 import { appSessions, type SessionOptions } from "./session";
-import { eventually, gate } from "./browser";
+import { gate } from "../tests/gate";
+import { eventually } from "./browser";
 
 const start = appSessions();
 

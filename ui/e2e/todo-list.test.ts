@@ -4,7 +4,8 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { appSessions } from "./session";
-import { eventually, gate } from "./browser";
+import { gate } from "../tests/gate";
+import { eventually } from "./browser";
 
 const start = appSessions();
 

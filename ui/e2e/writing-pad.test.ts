@@ -5,6 +5,7 @@ import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import type { Locator, Page, Route } from "playwright-core";
 import { refuseTrigger, type Devhost } from "../tests/devhost";
+import { gate } from "../tests/gate";
 import { eventually, openView } from "./browser";
 import { LONG_TEST_MS, appSessions, type SessionOptions } from "./session";
 
@@ -143,8 +144,7 @@ describe("writing pad", { timeout: LONG_TEST_MS }, () => {
   });
 
   it("lets an autosave that falls due during the first insert update that note, not insert another", async () => {
-    let release: () => void = () => {};
-    const held = new Promise<void>((done) => (release = done));
+    const { open: release, opened: held } = gate();
     const updates: string[] = [];
     const { host, page, area } = await openPad({}, (page) =>
       page.route("**/__bridge", async (route: Route) => {
