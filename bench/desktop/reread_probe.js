@@ -77,6 +77,8 @@
     await bridge.invoke("plugin:sql|load", { db: DB });
     const [{ n }] = await bridge.invoke("plugin:sql|select", { db: DB, query: "SELECT count(*) AS n FROM notes" });
     if (n !== NOTES) {
+      // A first start finds the notebook empty and writes its welcome note: after that.
+      await until("the welcome note", () => shown() !== "0");
       await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes" });
       await seedNotes(bridge, DB, await bridge.invoke("bench_file", { name: "notes" }));
       await bridge.invoke("bench_select_alone", { runs: 1, out: window.__qvBenchAnswerFile });
