@@ -177,7 +177,8 @@
         const result = await (bridge ? ours() : { floor, cards, empty }[mode]());
         if (result) await line("RESULT " + JSON.stringify(result));
       } catch (error) {
-        line("FAILED " + String(error && error.stack ? error.stack : error));
+        // One line: the engine's stack holds only the frames, one a line.
+        line("FAILED " + [String(error), error && error.stack].join(" at ").replace(/\n/g, " < "));
       }
     }, 500);
   });

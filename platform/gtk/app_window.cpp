@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/gtk/held_answers.hpp"
 #include "platform/gtk/owned_bytes.hpp"
 #include "platform/gtk/page_answer.hpp"
 #include "platform/gtk/texts.hpp"
@@ -14,15 +13,16 @@
 namespace qv::gtk {
 namespace {
 
-// The page's promise for one call by script message: the reply handle, the script
-// context that builds the answer's value, and where the window holds large answers. The
-// page receives [1, the value's JSON text] or [0, the error as a JSON string], the text a
-// script string as the service wrote it; or, for a text above LARGE_ANSWER, [2, the number
-// it is held under], and fetches it.
+// Above this size an answer's script string is made in a script context of its own.
+constexpr std::size_t LARGE_ANSWER = std::size_t(1) << 20;
+
+// The page's promise for one call by script message: the reply handle and the script
+// context that builds the answer's value. The page receives [1, the value's JSON text]
+// or [0, the error as a JSON string], the text a script string as the service wrote it.
 class ScriptAnswer final : public PageAnswer {
  public:
-  ScriptAnswer(WebKitScriptMessageReply* reply, JSCContext* script, std::shared_ptr<HeldAnswers> held)
-      : reply_(webkit_script_message_reply_ref(reply)), script_(JSC_CONTEXT(g_object_ref(script))), held_(std::move(held)) {}
+  ScriptAnswer(WebKitScriptMessageReply* reply, JSCContext* script)
+      : reply_(webkit_script_message_reply_ref(reply)), script_(JSC_CONTEXT(g_object_ref(script))) {}
   ~ScriptAnswer() override {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(script_);
@@ -32,39 +32,28 @@ class ScriptAnswer final : public PageAnswer {
 
   void deliver(shell::Answer answer) override {
     bool ok = answer.ok;
-    std::string text = page_text(std::move(answer));
-    if (text.size() > LARGE_ANSWER) {
-      std::uint64_t number = held_->hold({ok, std::move(text)});
-      return reply(2, jsc_value_new_number(script_, double(number)));
-    }
     // Handed to the engine without being copied into a larger text first.
-    GBytes* bytes = owned_bytes(std::move(text));
-    JSCValue* value = jsc_value_new_string_from_bytes(script_, bytes);
+    GBytes* bytes = owned_bytes(page_text(std::move(answer)));
+    // The script string holds two copies of the text for as long as its context lives,
+    // and the message's context lives on for seconds: a large text is made in a context
+    // of its own, gone with its copies once the answer is sent.
+    JSCContext* script = g_bytes_get_size(bytes) > LARGE_ANSWER ? jsc_context_new() : JSC_CONTEXT(g_object_ref(script_));
+    JSCValue* text = jsc_value_new_string_from_bytes(script, bytes);
     g_bytes_unref(bytes);
-    reply(ok ? 1 : 0, value);
+    JSCValue* value = jsc_value_new_array(script, G_TYPE_INT, ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    g_object_unref(text);
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    g_object_unref(script);
   }
 
  private:
-  // Answers [kind, value], and lets go of `value`.
-  void reply(int kind, JSCValue* value) {
-    JSCValue* pair = jsc_value_new_array(script_, G_TYPE_INT, kind, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    g_object_unref(value);
-    webkit_script_message_reply_return_value(reply_, pair);
-    g_object_unref(pair);
-  }
-
   WebKitScriptMessageReply* reply_;
   JSCContext* script_;
-  std::shared_ptr<HeldAnswers> held_;
 };
 
 bool is_external_address(std::string_view uri) {
   return uri.rfind("https:", 0) == 0 || uri.rfind("http:", 0) == 0 || uri.rfind("mailto:", 0) == 0;
-}
-
-// A new page in the window: the answers held for the one before it will not be fetched.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<HeldAnswers*>(data)->clear();
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -198,7 +187,6 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
   g_object_unref(content);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), held_.get());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -275,7 +263,7 @@ shell::CallOrigin AppWindow::origin() const {
 void AppWindow::open_external(const char* uri) { (void)app_.backend().open_url(uri); }
 
 void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto answer = std::make_unique<ScriptAnswer>(reply, jsc_value_get_context(message), held_);
+  auto answer = std::make_unique<ScriptAnswer>(reply, jsc_value_get_context(message));
   // Read where the engine put the text: a message can be tens of megabytes.
   GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
   std::size_t size = 0;
@@ -284,8 +272,6 @@ void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (bytes) g_bytes_unref(bytes);
   call(std::move(read), std::move(answer));
 }
-
-std::optional<HeldAnswer> AppWindow::take_held_answer(std::uint64_t number) { return held_->take(number); }
 
 void AppWindow::call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer) {
   shell::Reply channel = page_reply(std::move(answer), app_.backend());

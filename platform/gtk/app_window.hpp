@@ -7,13 +7,10 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
-#include "platform/gtk/held_answers.hpp"
 #include "platform/gtk/page_answer.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/json.hpp"
@@ -48,8 +45,6 @@ class AppWindow final : public shell::WindowHandle {
   // be read (rejected as an invalid message). Invoked as from this window's origin();
   // answered through `answer` on the main thread. On the main thread.
   void call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer);
-  // The large answer held under `number` for this window's page, now no longer held.
-  std::optional<HeldAnswer> take_held_answer(std::uint64_t number);
   // The page's origin as the call gate sees it.
   shell::CallOrigin origin() const;
   // Opens an address of another origin in the system's default program.
@@ -61,8 +56,6 @@ class AppWindow final : public shell::WindowHandle {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::function<void()> on_closed_;
-  // Shared with the answers still on their way: a window may close before they arrive.
-  std::shared_ptr<HeldAnswers> held_ = std::make_shared<HeldAnswers>();
 };
 
 }  // namespace qv::gtk

@@ -4,10 +4,7 @@
 
 #include <libsoup/soup.h>
 
-#include <charconv>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,19 +18,11 @@ namespace qv::gtk {
 namespace {
 
 constexpr std::string_view ANSWER_TYPE = "application/json; charset=utf-8";
-constexpr unsigned VALUE = 200, REJECTED = 422, REFUSED = 403, NOT_FOUND = 404, WRONG_METHOD = 405;
+constexpr unsigned VALUE = 200, REJECTED = 422, REFUSED = 403, NOT_POST = 405;
 // The body is already in memory: each read is one copy of this much, one turn of the loop.
 constexpr gsize READ_SIZE = gsize(1) << 20;
 // More than a byte array holds.
 constexpr std::string_view MESSAGE_TOO_LARGE = "the message is larger than 4 GiB";
-// A held answer's number that names none: fetched already, or never held for this page.
-constexpr std::string_view NO_HELD_ANSWER = "no answer is held under this number";
-
-// Every response of the bridge is one call's answer, never to be reused by the engine:
-// kept, a large one would stay in the page's process.
-void answer_request(WebKitURISchemeRequest* request, unsigned status, std::string text) {
-  respond(request, status, ANSWER_TYPE, std::move(text), Caching::no_store);
-}
 
 // The page's promise for one call by request: the request, finished with the answer.
 class RequestAnswer final : public PageAnswer {
@@ -46,7 +35,7 @@ class RequestAnswer final : public PageAnswer {
 
   void deliver(shell::Answer answer) override {
     unsigned status = answer.ok ? VALUE : REJECTED;
-    answer_request(request_, status, page_text(std::move(answer)));
+    respond(request_, status, ANSWER_TYPE, page_text(std::move(answer)));
   }
 
  private:
@@ -81,7 +70,7 @@ void make_call(std::unique_ptr<BodyRead> read, Result<shell::CallMessage> messag
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&read->view));
   AppWindow* window = view ? read->window_of(view) : nullptr;
   if (view) g_object_unref(view);
-  if (!window) return answer_request(read->request, REFUSED, shell::json_string(BRIDGE_REFUSED));
+  if (!window) return respond(read->request, REFUSED, ANSWER_TYPE, shell::json_string(BRIDGE_REFUSED));
   window->call(std::move(message), std::make_unique<RequestAnswer>(read->request));
 }
 
@@ -113,64 +102,32 @@ void read_more(std::unique_ptr<BodyRead> read) {
 
 }  // namespace
 
-BridgeVerdict judge_bridge_request(const BridgeCaller& caller, std::string_view method) {
+BridgeVerdict judge_bridge_request(const BridgeCaller& caller) {
   if (!caller.our_window || !is_own_origin(caller.page)) return BridgeVerdict::refuse_caller;
   if (caller.origin && *caller.origin != ORIGIN) return BridgeVerdict::refuse_caller;
-  if (caller.method != method) return BridgeVerdict::refuse_method;
+  if (caller.method != "POST") return BridgeVerdict::refuse_method;
   return BridgeVerdict::serve;
 }
 
-namespace {
-
-// Judges the caller of `request` for `method`; a refused request is answered here.
-bool admitted(WebKitURISchemeRequest* request, WebKitWebView* view, const WindowOfView& window_of,
-              std::string_view method) {
+void serve_bridge_request(WebKitURISchemeRequest* request, const WindowOfView& window_of) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
-  const char* used = webkit_uri_scheme_request_get_http_method(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  BridgeCaller caller{view && window_of(view), page ? page : "", used ? used : "",
+  BridgeCaller caller{view && window_of(view), page ? page : "", method ? method : "",
                       origin ? std::optional<std::string_view>(origin) : std::nullopt};
-  switch (judge_bridge_request(caller, method)) {
+  switch (judge_bridge_request(caller)) {
     case BridgeVerdict::refuse_caller:
-      answer_request(request, REFUSED, shell::json_string(BRIDGE_REFUSED));
-      return false;
+      return respond(request, REFUSED, ANSWER_TYPE, shell::json_string(BRIDGE_REFUSED));
     case BridgeVerdict::refuse_method:
-      answer_request(request, WRONG_METHOD, shell::json_string(method == "POST" ? BRIDGE_NOT_POST : HELD_NOT_GET));
-      return false;
+      return respond(request, NOT_POST, ANSWER_TYPE, shell::json_string(BRIDGE_NOT_POST));
     case BridgeVerdict::serve:
       break;
   }
-  return true;
-}
-
-// The number at the end of a held answer's path, or none.
-std::optional<std::uint64_t> held_number(std::string_view path) {
-  std::string_view digits = path.substr(HELD_ANSWER_PATH.size());
-  std::uint64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return number;
-}
-
-}  // namespace
-
-void serve_bridge_request(WebKitURISchemeRequest* request, const WindowOfView& window_of) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (!admitted(request, view, window_of, "POST")) return;
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) body = g_memory_input_stream_new();  // no body: read as empty, rejected as no message
   read_more(std::make_unique<BodyRead>(request, body, view, window_of));
-}
-
-void serve_held_answer(WebKitURISchemeRequest* request, const WindowOfView& window_of) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (!admitted(request, view, window_of, "GET")) return;
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<std::uint64_t> number = held_number(path ? path : "");
-  std::optional<HeldAnswer> held = number ? window_of(view)->take_held_answer(*number) : std::nullopt;
-  if (!held) return answer_request(request, NOT_FOUND, shell::json_string(NO_HELD_ANSWER));
-  answer_request(request, held->ok ? VALUE : REJECTED, std::move(held->text));
 }
 
 }  // namespace qv::gtk

@@ -2,9 +2,7 @@
 // call's message ({id, cmd, args} as JSON text) to BRIDGE_PATH, and the answer is the
 // response: status 200 with the value's JSON text, or 422 with the error as a JSON
 // string, both in ASCII. The engine carries a request body faster than a script
-// message of the same size. A large answer to a script message is fetched the same way,
-// by a GET of HELD_ANSWER_PATH and its number. Only our own page, in one of our open
-// windows, is served.
+// message of the same size. Only our own page, in one of our open windows, is served.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -31,21 +29,16 @@ struct BridgeCaller {
 enum class BridgeVerdict {
   serve,
   refuse_caller,  // 403, and no call runs
-  refuse_method,  // 405: only POST carries a call, only GET fetches a held answer
+  refuse_method,  // 405: only POST carries a call
 };
 
-// Our window showing our own page, and, when an Origin is given, our origin in it, with
-// `method`. A caller is judged before its method.
-BridgeVerdict judge_bridge_request(const BridgeCaller& caller, std::string_view method = "POST");
+// Our window showing our own page, and, when an Origin is given, our origin in it.
+// A caller is judged before its method.
+BridgeVerdict judge_bridge_request(const BridgeCaller& caller);
 
 // Answers one request of the bridge path: judges its caller, reads its body without
 // holding up the main loop, and makes the call in the calling window. On the main thread;
 // a window closed before the answer only drops the request.
 void serve_bridge_request(WebKitURISchemeRequest* request, const WindowOfView& window_of);
-
-// Answers one request of HELD_ANSWER_PATH: judges its caller as above, then responds with
-// the answer held under the number its path ends with in the calling window, alike (404
-// when none is held there). On the main thread.
-void serve_held_answer(WebKitURISchemeRequest* request, const WindowOfView& window_of);
 
 }  // namespace qv::gtk

@@ -12,8 +12,7 @@ namespace qv::gtk {
 namespace {
 
 // The engine takes a response without a status text as 200, whatever its code.
-void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, GBytes* bytes,
-            Caching caching = Caching::allowed) {
+void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, GBytes* bytes) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
   std::string full(content_type);
@@ -21,7 +20,6 @@ void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view c
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", full.c_str());
-  if (caching == Caching::no_store) soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -32,9 +30,8 @@ void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view c
 
 }  // namespace
 
-void respond(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, std::string body,
-             Caching caching) {
-  finish(request, status, content_type, owned_bytes(std::move(body)), caching);
+void respond(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, std::string body) {
+  finish(request, status, content_type, owned_bytes(std::move(body)));
 }
 
 void respond(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,

@@ -16,9 +16,6 @@ inline constexpr const char* MESSAGE_HANDLER = "qv";
 
 // Where the bridge posts large calls (see bridge_request.hpp).
 inline constexpr std::string_view BRIDGE_PATH = "/__bridge";
-// Where the bridge fetches a large answer to a script message by its number (see
-// held_answers.hpp): this path followed by the number.
-inline constexpr std::string_view HELD_ANSWER_PATH = "/__bridge/answer/";
 
 // The bridge the page calls: window.__qvBridge.invoke(cmd, args) -> Promise. Injected
 // before any page script. What it calls (the handler, fetch, JSON) is captured before page
@@ -28,11 +25,9 @@ inline constexpr std::string_view HELD_ANSWER_PATH = "/__bridge/answer/";
 // than LARGE_MESSAGE characters goes by request, which the engine carries faster from
 // about that size on (measured: a script message is sooner at 4 Ki characters, a request
 // at 16 Ki, in half the time at 64 Ki, a quarter at 4 Mi); a shorter one by script message.
-// A large answer to a script message comes as [2, its number], and is then fetched.
 inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const LARGE_MESSAGE = 16384;
   const ADDRESS = 'quorvanel://localhost/__bridge';
-  const HELD_ANSWER = 'quorvanel://localhost/__bridge/answer/';
   const channel = window.webkit.messageHandlers.qv;
   const post = channel.postMessage.bind(channel);
   const request = window.fetch.bind(window);
@@ -47,9 +42,8 @@ inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const failure = (error) => {
     throw error && typeof error.message === 'string' ? error.message : String(error);
   };
-  const answerOf = (response) => bodyText(response).then((text) => [response.status === 200 ? 1 : 0, text]);
-  const send = (message) => request(ADDRESS, { method: 'POST', body: message }).then(answerOf);
-  const receive = (answer) => (answer[0] === 2 ? request(HELD_ANSWER + answer[1]).then(answerOf) : answer);
+  const send = (message) => request(ADDRESS, { method: 'POST', body: message })
+    .then((response) => bodyText(response).then((text) => [response.status === 200 ? 1 : 0, text]));
   let nextId = 0;
   const bridge = Object.freeze({
     invoke(cmd, args) {
@@ -60,15 +54,13 @@ inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
       } catch (error) {
         return Promise.reject(String(error));
       }
-      return (message.length > LARGE_MESSAGE ? send(message) : post(message).then(receive)).then(settle).then(null, failure);
+      return (message.length > LARGE_MESSAGE ? send(message) : post(message)).then(settle).then(null, failure);
     },
   });
   Object.defineProperty(window, '__qvBridge', { value: bridge, writable: false, configurable: false, enumerable: false });
 })();)JS";
 static_assert(std::string_view(BRIDGE_SCRIPT).find("'quorvanel://localhost/__bridge'") != std::string_view::npos,
               "the bridge script posts to ORIGIN + BRIDGE_PATH");
-static_assert(std::string_view(BRIDGE_SCRIPT).find("'quorvanel://localhost/__bridge/answer/'") != std::string_view::npos,
-              "the bridge script fetches held answers from ORIGIN + HELD_ANSWER_PATH");
 
 // A bridge message that is not {id, cmd, args}.
 inline constexpr std::string_view INVALID_MESSAGE = "Invalid bridge message: ";
@@ -80,8 +72,6 @@ inline constexpr std::string_view NO_DISPLAY = "Failed to start the window syste
 inline constexpr std::string_view BRIDGE_REFUSED = "Bridge request refused: not from the program's own page";
 // A request of the bridge path by another method than POST.
 inline constexpr std::string_view BRIDGE_NOT_POST = "Bridge requests are made with POST";
-// A request of a held answer by another method than GET.
-inline constexpr std::string_view HELD_NOT_GET = "Held answers are fetched with GET";
 // A scheme request for a path that names no asset.
 inline constexpr std::string_view ASSET_NOT_FOUND = "asset not found";
 

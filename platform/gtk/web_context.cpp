@@ -29,7 +29,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   std::optional<shell::Asset> asset;
   if (uri && is_own_origin(uri) && std::string_view(uri).rfind("blob:", 0) != 0) {
     if (path && path == BRIDGE_PATH) return serve_bridge_request(request, server->window_of);
-    if (path && std::string_view(path).starts_with(HELD_ANSWER_PATH)) return serve_held_answer(request, server->window_of);
     asset = server->app.context().assets.resolve(path ? path : "");
   }
   if (!asset) {

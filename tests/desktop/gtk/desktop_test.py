@@ -324,19 +324,15 @@ def scenario_bridge(root, options):
                 # A lone surrogate in a message arrives as U+FFFD.
                 check(app.report("surrogate ") == "[\ufffd] end", "lone surrogate")
                 # A large argument goes by request (the page's bridge chooses it by size)
-                # and arrives as the same value as by script message, whose large answer
-                # is fetched by its number once.
+                # and arrives as the same value as by script message.
                 large = app.report("large ", timeout=LARGE_WAIT)
                 check(large["characters"] > BRIDGE_LARGE_MESSAGE, "the large message's size: %r" % large)
                 want = {"characters": large["characters"], "byBridge": True, "byRequest": True, "byMessage": True,
-                        "heldAgain": [404, "no answer is held under this number"],
                         "rejected": {"ok": False, "error": "Unknown command: no_such_command"}}
                 check(large == want, "large argument: got %r, want %r" % (large, want))
                 path = app.report("bridge path ", timeout=LARGE_WAIT)
                 want = {"get": [405, "Bridge requests are made with POST"],
                         "put": [405, "Bridge requests are made with POST"],
-                        "heldByPost": [405, "Held answers are fetched with GET"],
-                        "heldNoNumber": [404, "no answer is held under this number"],
                         "notAMessage": [422, "Invalid bridge message: no command name"],
                         "tooDeep": [422, TOO_DEEP],
                         "tooDeepByMessage": [0, json.dumps(TOO_DEEP)],
