@@ -77,6 +77,8 @@
     await bridge.invoke("plugin:sql|load", { db: DB });
     const [{ n }] = await bridge.invoke("plugin:sql|select", { db: DB, query: "SELECT count(*) AS n FROM notes" });
     if (n !== NOTES) {
+      // A first start finds the notebook empty and writes its welcome note: after that.
+      await until("the welcome note", () => shown() !== "0");
       await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes" });
       await seedNotes(bridge, DB, await bridge.invoke("bench_file", { name: "notes" }));
       await bridge.invoke("bench_select_alone", { runs: 1, out: window.__qvBenchAnswerFile });
@@ -175,7 +177,8 @@
         const result = await (bridge ? ours() : { floor, cards, empty }[mode]());
         if (result) await line("RESULT " + JSON.stringify(result));
       } catch (error) {
-        line("FAILED " + String(error && error.stack ? error.stack : error));
+        // One line: the engine's stack holds only the frames, one a line.
+        line("FAILED " + [String(error), error && error.stack].join(" at ").replace(/\n/g, " < "));
       }
     }, 500);
   });
