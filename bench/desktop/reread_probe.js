@@ -8,7 +8,9 @@
 //          longest stall during each of three 15 s re-reads and the first keystroke
 //          after the last two.
 //   floor: the bare window receives the same select answer as a script message and
-//          parses it, nothing else; the longest stall of each of RUNS.
+//          parses it, nothing else; the longest stall of each of RUNS. Then, for the
+//          memory beside the dashboard's, it holds one answer's rows and parses the answer
+//          again after 15 s, as the store holds its list over a re-read.
 //   cards: the bare window holds the notes in an array and draws all of them as cards.
 //   empty: the bare window with its empty page.
 (() => {
@@ -137,6 +139,11 @@
       watch.stop();
       times.floor_stall.push(Math.max(0, ...watch.gaps.map((g) => g.ms)));
     }
+    const held = JSON.parse(await raw.postMessage("file:answer"));
+    await line("PHASE floor-held");
+    await sleep(REREAD_MS);
+    if (JSON.parse(await raw.postMessage("file:answer")).length !== held.length) throw new Error("the answers differ");
+    await sleep(DASHBOARD_MS - REREAD_MS);
     return { window: "floor", times };
   }
 
