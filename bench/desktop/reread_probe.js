@@ -79,6 +79,9 @@
     await bridge.invoke("plugin:sql|load", { db: DB });
     const [{ n }] = await bridge.invoke("plugin:sql|select", { db: DB, query: "SELECT count(*) AS n FROM notes" });
     if (n !== NOTES) {
+      // The first run's notebook is new: the frame adds its welcome note after its first
+      // read. Waited for, it cannot land after the DELETE and leave one note too many.
+      await until("the welcome note", () => shown() === "1");
       await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes" });
       await seedNotes(bridge, DB, await bridge.invoke("bench_file", { name: "notes" }));
       await bridge.invoke("bench_select_alone", { runs: 1, out: window.__qvBenchAnswerFile });
@@ -182,7 +185,8 @@
         const result = await (bridge ? ours() : { floor, cards, empty }[mode]());
         if (result) await line("RESULT " + JSON.stringify(result));
       } catch (error) {
-        line("FAILED " + String(error && error.stack ? error.stack : error));
+        // The engine's stack holds the frames only: the message goes first.
+        line("FAILED " + String(error) + (error && error.stack ? " at " + error.stack.replace(/\n/g, " ") : ""));
       }
     }, 500);
   });
