@@ -16,7 +16,8 @@ for two re-reads. Goals:
   with the notes view open, the lowest (settled) <= 1.2x a bare page holding the same
   notes in an array and drawing all of them as DOM cards, the highest (peak) <= 1.2x its
   highest; the dashboard's lowest <= the bare empty window's lowest + 2.5x the notes'
-  JSON size.
+  JSON size. Beside it, for reference, the floor's window holding one answer's rows over
+  a second parse: what receiving and parsing the answer leaves resident without any page.
 """
 
 import json
@@ -151,7 +152,7 @@ def main():
         # holds no file of the bench's, as the bare empty window holds only an empty one.
         measure(desktop, ours + ["notes=" + notes], ())
         result = measure(desktop, ours, ("dashboard", "notes"))
-        floor = measure(desktop, bare("floor", "answer=" + answer), ())
+        floor = measure(desktop, bare("floor", "answer=" + answer), ("floor-held",))
         cards = measure(desktop, bare("cards", "notes=" + notes), ("cards-load", "cards"))
         nothing = os.path.join(root, "nothing")
         open(nothing, "w").close()
@@ -187,7 +188,8 @@ def report(ours, floor, cards, empty, notes_bytes):
     dashboard_goal = low(empty, "empty") + DASHBOARD_JSON_FACTOR * notes_bytes / MIB
     print("memory (PSS of the program and its WebKit processes, lowest and highest of one sample a second):")
     for label, r, phase in (("ours, dashboard", ours, "dashboard"), ("ours, notes view", ours, "notes"),
-                            ("bare page, all notes as DOM cards", cards, "cards"), ("bare empty window", empty, "empty")):
+                            ("bare page, all notes as DOM cards", cards, "cards"), ("bare empty window", empty, "empty"),
+                            ("bare, the answer's rows held, re-read", floor, "floor-held")):
         parts = min(r["parts"][phase], key=lambda p: sum(p.values()))
         peak = max(max(samples) for name, samples in r["memory"].items() if name.startswith(phase)) / MIB
         print("  %-36s %6.0f MiB settled, %6.0f MiB peak  (settled: %s)" % (
@@ -197,6 +199,8 @@ def report(ours, floor, cards, empty, notes_bytes):
           "(target <= %.1f)" % (settled_ratio, MEMORY_TARGET, peak_ratio, MEMORY_TARGET))
     print("dashboard settled %.0f MiB / bare empty + %.1fx notes JSON %.0f MiB: ratio %.2f (target <= 1)"
           % (low(ours, "dashboard"), DASHBOARD_JSON_FACTOR, dashboard_goal, low(ours, "dashboard") / dashboard_goal))
+    print("  (for reference, the bare window holding the answer's rows over a re-read, no page: %.0f MiB settled, "
+          "/ that goal %.2f)" % (low(floor, "floor-held"), low(floor, "floor-held") / dashboard_goal))
     ok = (stall_ratio <= STALL_TARGET and after_ratio <= KEYSTROKE_TARGET and settled_ratio <= MEMORY_TARGET
           and peak_ratio <= MEMORY_TARGET and low(ours, "dashboard") <= dashboard_goal)
     print("re-read bench: " + ("ok" if ok else "OVER TARGET"))

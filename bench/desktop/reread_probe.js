@@ -8,7 +8,9 @@
 //          longest stall during each of three 15 s re-reads and the first keystroke
 //          after the last two.
 //   floor: the bare window receives the same select answer as a script message and
-//          parses it, nothing else; the longest stall of each of RUNS.
+//          parses it, nothing else; the longest stall of each of RUNS. Then, for the
+//          memory beside the dashboard's, it holds one answer's rows and parses the answer
+//          again after 15 s, as the store holds its list over a re-read.
 //   cards: the bare window holds the notes in an array and draws all of them as cards.
 //   empty: the bare window with its empty page.
 (() => {
@@ -77,8 +79,9 @@
     await bridge.invoke("plugin:sql|load", { db: DB });
     const [{ n }] = await bridge.invoke("plugin:sql|select", { db: DB, query: "SELECT count(*) AS n FROM notes" });
     if (n !== NOTES) {
-      // A first start finds the notebook empty and writes its welcome note: after that.
-      await until("the welcome note", () => shown() !== "0");
+      // The first run's notebook is new: the frame adds its welcome note after its first
+      // read. Waited for, it cannot land after the DELETE and leave one note too many.
+      await until("the welcome note", () => shown() === "1");
       await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes" });
       await seedNotes(bridge, DB, await bridge.invoke("bench_file", { name: "notes" }));
       await bridge.invoke("bench_select_alone", { runs: 1, out: window.__qvBenchAnswerFile });
@@ -139,6 +142,11 @@
       watch.stop();
       times.floor_stall.push(Math.max(0, ...watch.gaps.map((g) => g.ms)));
     }
+    const held = JSON.parse(await raw.postMessage("file:answer"));
+    await line("PHASE floor-held");
+    await sleep(REREAD_MS);
+    if (JSON.parse(await raw.postMessage("file:answer")).length !== held.length) throw new Error("the answers differ");
+    await sleep(DASHBOARD_MS - REREAD_MS);
     return { window: "floor", times };
   }
 
@@ -177,8 +185,8 @@
         const result = await (bridge ? ours() : { floor, cards, empty }[mode]());
         if (result) await line("RESULT " + JSON.stringify(result));
       } catch (error) {
-        // One line: the engine's stack holds only the frames, one a line.
-        line("FAILED " + [String(error), error && error.stack].join(" at ").replace(/\n/g, " < "));
+        // The engine's stack holds the frames only: the message goes first.
+        line("FAILED " + String(error) + (error && error.stack ? " at " + error.stack.replace(/\n/g, " ") : ""));
       }
     }, 500);
   });
