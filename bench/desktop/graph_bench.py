@@ -36,6 +36,8 @@ GRAPH = os.path.join(HERE, "..", "ui-graph")
 UI = os.path.join(HERE, "..", "..", "ui")
 SIZES = (1000, 10000)
 OPEN_LIMIT_S = 150
+# The idle frames, the click and the drag after the canvas is drawn.
+STEPS_LIMIT_S = 180
 MEMORY_CAP = 4096 * MIB
 GOALS = {"open": 1.5, "idle": 1.2, "drag": 1.2}
 CLICK_GOAL_MS = 100
@@ -54,6 +56,7 @@ def measure(desktop, command, started):
     app = desktop_test.App(desktop, command)
     sampler = Sampler(app)
     sampler.phase = "start"
+    figures = {}
     try:
         while True:
             try:
@@ -62,11 +65,21 @@ def measure(desktop, command, started):
                 if app.process.poll() is not None:
                     raise
                 peak = max((web_pss(p) for ps in sampler.parts.values() for p in ps), default=0)
+                seconds = time.monotonic() - started[0]
+                stopped = None
                 if peak > MEMORY_CAP:
-                    return {"capped": True, "seconds": time.monotonic() - started[0], "web_peak": peak}
-                if time.monotonic() - started[0] > OPEN_LIMIT_S + 120:
-                    raise SystemExit("graph bench: %s: %s" % (command[0], failure))
+                    stopped = "its web process passed %.0f MiB" % (MEMORY_CAP / MIB)
+                elif sampler.phase == "open" and seconds > OPEN_LIMIT_S + 30:
+                    # A page too busy to run its own clock answers nothing at all.
+                    stopped = "the page answered nothing"
+                elif seconds > OPEN_LIMIT_S + STEPS_LIMIT_S:
+                    stopped = "its steps took longer than %d s" % STEPS_LIMIT_S
+                if stopped:
+                    return dict(figures, stopped=stopped, seconds=seconds, web_peak=peak)
                 continue
+            if line.startswith("FIGURE "):
+                name, value = line.split()[1:]
+                figures[name] = float(value)
             if line.startswith("FAILED "):
                 raise SystemExit("graph bench: %s: %s; %s" % (command[0], line, app.stderr()[-2000:]))
             if line.startswith("PHASE "):
@@ -122,17 +135,19 @@ def run_size(desktop, build, dist, root, bundled, notes_count):
 
 
 def describe(side):
-    if side.get("capped"):
-        return "web process past %.0f MiB after %.1f s, nothing measured" % (MEMORY_CAP / MIB, side["seconds"])
-    if side["open"] is None:
-        return "not drawn within %d s (%d of its nodes drawn), web process peak %.0f MiB" % (
-            OPEN_LIMIT_S, side["drawn"], side["web_peak"] / MIB)
-    return "open %.0f ms, idle frame %.1f ms, click %.0f ms, drag frame %.1f ms; web process peak %.0f MiB, settled %.0f MiB" % (
-        side["open"], side["idle"], side["click"], side["drag"], side["web_peak"] / MIB, side["web_settled"] / MIB)
+    got = ", ".join("%s %.0f ms" % (key, side[key]) for key in ("open", "idle", "click", "drag") if has(side, key))
+    memory = "web process peak %.0f MiB" % (side["web_peak"] / MIB)
+    if side.get("web_settled"):
+        memory += ", settled %.0f MiB" % (side["web_settled"] / MIB)
+    if side.get("stopped"):
+        return "stopped after %.0f s: %s; measured: %s (%s)" % (side["seconds"], side["stopped"], got or "nothing", memory)
+    if not has(side, "open"):
+        return "not drawn within %d s (%d of %d nodes drawn) (%s)" % (OPEN_LIMIT_S, side["drawn"], side["nodes"], memory)
+    return "%s (%s)" % (got, memory)
 
 
-def drawn(side):
-    return not side.get("capped") and side.get("open") is not None
+def has(side, key):
+    return side.get(key) is not None
 
 
 def report(size):
@@ -142,25 +157,28 @@ def report(size):
     print("  bare: " + describe(bare))
     ok = True
     if size["notes"] == SIZES[0]:
-        if not drawn(ours) or not drawn(bare):
-            print("  the goals cannot be judged: a side drew nothing")
-            return False
         for key, name in (("open", "opening the view to a drawn canvas"), ("idle", "frame time while idle"),
                           ("drag", "frame time while dragging a note")):
+            if not has(ours, key) or not has(bare, key):
+                ok = False
+                print("  %-36s not measured on both sides: MISSED" % name)
+                continue
             ratio = ours[key] / bare[key]
             met = ratio <= GOALS[key]
             ok &= met
             print("  %-36s ours %8.1f ms  bare %8.1f ms  ratio %.2f (goal: at most %.1f): %s" % (
                 name, ours[key], bare[key], ratio, GOALS[key], "ok" if met else "MISSED"))
-        met = ours["click"] <= CLICK_GOAL_MS
+        met = has(ours, "click") and ours["click"] <= CLICK_GOAL_MS
         ok &= met
-        print("  %-36s ours %8.1f ms  bare %8.1f ms (goal: ours at most %d ms): %s" % (
-            "a click on a note to its side panel", ours["click"], bare["click"], CLICK_GOAL_MS, "ok" if met else "MISSED"))
+        print("  %-36s ours %s  bare %s (goal: ours at most %d ms): %s" % (
+            "a click on a note to its side panel", *("%8.1f ms" % s["click"] if has(s, "click") else "not measured"
+                                                     for s in (ours, bare)), CLICK_GOAL_MS, "ok" if met else "MISSED"))
     else:
-        met = drawn(ours) and ours["open"] <= LARGE_OPEN_GOAL_MS
+        met = has(ours, "open") and ours["open"] <= LARGE_OPEN_GOAL_MS
         ok &= met
         print("  a drawn canvas: %s (goal: within %d s): %s" % (
-            "%.1f s" % (ours["open"] / 1000) if drawn(ours) else "none", LARGE_OPEN_GOAL_MS // 1000, "ok" if met else "MISSED"))
+            "%.1f s" % (ours["open"] / 1000) if has(ours, "open") else "none", LARGE_OPEN_GOAL_MS // 1000,
+            "ok" if met else "MISSED"))
         met = ours["web_peak"] < LARGE_MEMORY_GOAL
         ok &= met
         print("  web process peak %.0f MiB (goal: under %d MiB): %s" % (

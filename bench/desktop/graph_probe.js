@@ -88,10 +88,13 @@
       const drawn = [...nodes].filter((n) => n.style.visibility !== "hidden").length;
       return { open, box, nodes: nodes.length, drawn };
     }
+    // Each figure as it comes: on a slow side the bench may stop before the last.
+    const figure = async (name, value) => (await line(`FIGURE ${name} ${value}`), value);
+    await figure("open", open);
     await line("PHASE graph");
-    const idle = await window.__idle(IDLE_MS);
-    const click = await clickTime(shown);
-    const drag = await dragFrames();
+    const idle = await figure("idle", await window.__idle(IDLE_MS));
+    const click = await figure("click", await clickTime(shown));
+    const drag = await figure("drag", await dragFrames());
     return { open, idle, click, drag, box };
   }
 
@@ -104,6 +107,8 @@
     if (n !== notes) {
       await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes" });
       await seedNotes(bridge, DB, await bridge.invoke("bench_file", { name: "notes" }));
+      // A re-read that found the table empty meanwhile has added the welcome note.
+      await bridge.invoke("plugin:sql|execute", { db: DB, query: "DELETE FROM notes WHERE id NOT LIKE 'n%'" });
       return { window: "seeded" };
     }
     await until("every note on the dashboard", () => shownCount() === String(notes));
