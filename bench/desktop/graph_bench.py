@@ -44,6 +44,10 @@ CLICK_GOAL_MS = 100
 LARGE_OPEN_GOAL_MS = 10000
 LARGE_MEMORY_GOAL = 2048 * MIB
 WEB_PROCESS = "WebKitWebProces"  # as /proc/PID/comm cuts it
+# With QV_BENCH_UNBLURRED=1 both sides draw their nodes without the backdrop blur, to show
+# how much of each figure the blur holds (the goals still apply to the figures printed).
+EXTRA_CSS = (".graph-node-wrapper, .react-flow__node { backdrop-filter: none !important; }"
+             if os.environ.get("QV_BENCH_UNBLURRED") == "1" else "")
 
 
 def web_pss(parts):
@@ -111,7 +115,8 @@ def run_size(desktop, build, dist, root, bundled, notes_count):
         probes[mode] = os.path.join(root, "%s-%d.js" % (mode, notes_count))
         with open(probes[mode], "w") as f:
             f.write("window.__qvBenchMode = %s; window.__qvBenchNodes = %d; window.__qvBenchNotes = %d; "
-                    "window.__qvBenchOpenLimit = %d;\n" % (json.dumps(mode), nodes, notes_count, OPEN_LIMIT_S * 1000))
+                    "window.__qvBenchOpenLimit = %d; window.__qvBenchCss = %s;\n"
+                    % (json.dumps(mode), nodes, notes_count, OPEN_LIMIT_S * 1000, json.dumps(EXTRA_CSS)))
             if mode == "bare":
                 f.write(bundled + "\n")
             f.write(probe_text("seed_notes.js") + "\n")

@@ -77,6 +77,7 @@
   }
 
   async function measureCanvas(start, shown) {
+    if (window.__qvBenchCss) document.head.append(Object.assign(document.createElement("style"), { textContent: window.__qvBenchCss }));
     await line("PHASE open");
     const t0 = performance.now();
     start();
