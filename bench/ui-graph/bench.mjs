@@ -1,7 +1,8 @@
 // The knowledge graph view in Chromium, with 1,000 notes of 5 tags and 3 entities each
-// read through the development host, against a baseline page that hands the canvas
-// library the same nodes and edges directly (its default nodes in the view's node box,
-// no derivation):
+// (QV_BENCH_NOTES=10000 for the larger notebook) read through the development host,
+// against a baseline page that hands the canvas library the same nodes and edges
+// directly (its default nodes holding the view's label row in the view's node box, so of
+// the same size; no derivation):
 //   1. opening the view until every node of the canvas is drawn,
 //   2. one re-derivation after the periodic re-read of the notes (a new, equal list),
 //   3. the frame time while nothing happens (the animated edges keep drawing),
@@ -17,12 +18,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { bundle, median, startDevhost, withChromium } from "../common/browser.mjs";
+import { ENTITIES, graphNotes, TAGS } from "./notes.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const dist = join(here, "../../dist");
-const NOTES = 1000;
-const TAGS = 5;
-const ENTITIES = 3;
+const NOTES = Number(process.env.QV_BENCH_NOTES ?? 1000);
 const RUNS = Number(process.env.QV_BENCH_RUNS ?? 3);
 // Each figure's goal: a ratio to the baseline, or a time in ms (`absolute`).
 const GOALS = {
@@ -41,76 +41,18 @@ const SIDES = process.env.QV_BENCH_UNBLURRED === "1" ? ["baseline", "ours", "unb
 
 function seedSql() {
   const q = (s) => `'${s.replaceAll("'", "''")}'`;
-  const rows = [];
-  for (let i = 0; i < NOTES; i++) {
-    const tags = Array.from({ length: TAGS }, (_, k) => `topic ${(i * 7 + k * 13) % 200}`);
-    const entities = Array.from({ length: ENTITIES }, (_, k) => `Person ${(i * 5 + k * 11) % 150}`);
-    const at = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
-    rows.push(
-      `(${q(`n${i}`)}, ${q(`Note number ${i}`)}, ${q(`Text of note ${i}`)}, ${q(JSON.stringify(tags))}, ` +
-        `${q(JSON.stringify(entities))}, '[]', '', 'text', '', ${q(at)}, ${q(at)})`,
-    );
-  }
+  const list = (xs) => q(JSON.stringify(xs));
+  const rows = graphNotes(NOTES).map(
+    (n) =>
+      `(${q(n.id)}, ${q(n.title)}, ${q(n.content)}, ${list(n.tags)}, ${list(n.entities)}, ${list(n.connections)}, ` +
+      `${q(n.summary)}, ${q(n.source)}, ${q(n.image)}, ${q(n.created_at)}, ${q(n.updated_at)})`,
+  );
   return (
     "BEGIN;\nINSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) VALUES\n" +
     rows.join(",\n") +
     ";\nCOMMIT;\n"
   );
 }
-
-// In the page. `__drawn(t0, ready)`: the time from `t0` to the frame after the one in
-// which `ready()` first holds, so that what it saw has been painted (NaN after 120 s). `__pace()`: the
-// page's own frame interval while nothing happens (the animated edges keep every frame
-// busy). `__settle(t0)`: the time from `t0` to the first frame after which five frames in
-// a row come at that pace again; NaN when that does not happen within 60 s.
-function settleSource() {
-  const frame = () => new Promise(requestAnimationFrame);
-  window.__drawn = async (t0, ready) => {
-    while (!ready()) if ((await frame()) - t0 > 120_000) return NaN;
-    return (await frame()) - t0;
-  };
-  window.__pace = async () => {
-    const times = [];
-    for (let i = 0; i < 11; i++) times.push(await frame());
-    const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-    window.__paceMs = gaps[5];
-  };
-  window.__idle = async (ms) => {
-    const first = await frame();
-    let last = first;
-    let count = 0;
-    while (last - first < ms) {
-      last = await frame();
-      count++;
-    }
-    return (last - first) / count;
-  };
-  window.__settle = async (t0) => {
-    const limit = Math.max(window.__paceMs * 1.5, window.__paceMs + 8);
-    let last = t0;
-    let quiet = 0;
-    let end = t0;
-    for (;;) {
-      const t = await frame();
-      if (t - t0 > 60_000) return NaN;
-      if (t - last <= limit) {
-        if (quiet++ === 0) end = last;
-        if (quiet >= 5) return Math.max(0, end - t0);
-      } else {
-        quiet = 0;
-      }
-      last = t;
-    }
-  };
-}
-
-// Every node drawn, measured (the library hides a node until it knows its size) and fitted.
-const drawnSource = (count) => {
-  const nodes = document.querySelectorAll(".react-flow__node");
-  if (nodes.length !== count) return false;
-  for (const node of nodes) if (node.style.visibility === "hidden") return false;
-  return true;
-};
 
 /** A fresh page with the stylesheet, a full-window container and the bench script. */
 async function freshPage(context, host, script, extraCss) {
@@ -123,30 +65,28 @@ async function freshPage(context, host, script, extraCss) {
     document.body.innerHTML = '<div id="bench" style="position:fixed;inset:0"></div>';
   });
   await page.addScriptTag({ content: script });
-  await page.evaluate(settleSource);
+  await page.addScriptTag({ path: join(here, "page-timing.js") });
   await page.evaluate(() => window.__qvBench.useNoteStore.getState().loadNotes());
   return page;
 }
 
 async function openOurs(page, count) {
-  return page.evaluate(async ([count, drawn]) => {
-    const ready = new Function("count", `return (${drawn})(count)`);
+  return page.evaluate(async (count) => {
     const t0 = performance.now();
     window.__qvBench.mountGraph();
-    return window.__drawn(t0, () => ready(count));
-  }, [count, drawnSource.toString()]);
+    return window.__drawn(t0, () => window.__allDrawn(count));
+  }, count);
 }
 
 // The baseline's canvas takes the box that the view gives its canvas, so both draw as much.
 async function openBaseline(page, count, box) {
-  return page.evaluate(async ([count, drawn, box]) => {
-    const ready = new Function("count", `return (${drawn})(count)`);
+  return page.evaluate(async ([count, box]) => {
     Object.assign(document.getElementById("bench").style, { inset: "auto", ...box });
     const graph = window.__qvBench.baselineGraph();
     const t0 = performance.now();
     window.__qvBench.mountBaseline(graph);
-    return window.__drawn(t0, () => ready(count));
-  }, [count, drawnSource.toString(), box]);
+    return window.__drawn(t0, () => window.__allDrawn(count));
+  }, [count, box]);
 }
 
 // Ours: from the moment the re-read's new list lands in the store.
@@ -175,16 +115,16 @@ const rereadBaseline = (page) =>
 // The nodes overlap on their circles: the first note from `from` on whose centre no other
 // node lies, so that the pointer takes hold of that very note.
 const uncoveredNote = (page, from) =>
-  page.evaluate((from) => {
-    for (let i = from; i < from + 1000; i++) {
-      const id = `note-n${i % 1000}`;
+  page.evaluate(([from, notes]) => {
+    for (let i = from; i < from + notes; i++) {
+      const id = `note-n${i % notes}`;
       const el = document.querySelector(`.react-flow__node[data-id="${id}"]`);
       const r = el.getBoundingClientRect();
       const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
       if (hit?.closest(".react-flow__node") === el) return id;
     }
     throw new Error("every note is covered");
-  }, from);
+  }, [from, NOTES]);
 
 /**
  * Clicks an uncovered note; the time from the press to the frame after the one in which

@@ -2,10 +2,11 @@
 import { createRoot, type Root } from "react-dom/client";
 import ReactFlow, { Background, BackgroundVariant, Controls, MiniMap, ReactFlowProvider, useEdgesState, useNodesState, type Edge, type Node } from "reactflow";
 import { useNoteStore } from "../../ui/stores/notes";
+import type { Note } from "../../ui/stores/types";
 import { KnowledgeGraphView } from "../../ui/graph/knowledge-graph-view";
 import { DEFAULT_EDGE_OPTIONS, DOT_COLOUR } from "../../ui/graph/knowledge-graph";
 import { deriveGraph } from "../../ui/graph/derive";
-import { sharedWrapperStyle } from "../../ui/graph/graph-node";
+import { LABEL_MARKER, LABEL_ROW, sharedWrapperStyle } from "../../ui/graph/graph-node";
 import { useGraphThemeStyles } from "../../ui/graph/theme-styles";
 
 type Replace = (nodes: Node[], edges: Edge[]) => void;
@@ -44,16 +45,30 @@ function Baseline({ nodes: first, edges: firstEdges }: { nodes: Node[]; edges: E
 let root: Root | null = null;
 const container = () => document.getElementById("bench")!;
 
-/** The derived nodes and edges as plain data the baseline is handed. */
-function baselineGraph() {
-  const { nodes, edges } = deriveGraph(useNoteStore.getState().notes, {});
+// The view's box on the library's own node element, which the library places absolutely
+// (the box's relative placing is for the view's inner element) and draws 150 px wide (the
+// view's boxes take their label's width).
+const box = (kind: "note" | "other") => ({ ...sharedWrapperStyle(kind, "dark", false), position: "absolute" as const, width: "auto" });
+const BOXES = { note: box("note"), other: box("other") };
+
+/**
+ * The derived nodes and edges of `notes` (the store's unless given) as plain data the
+ * baseline is handed: each node's label in the view's row with its marker, in the view's
+ * box, so that both sides draw boxes of one size.
+ */
+function baselineGraph(notes: readonly Note[] = useNoteStore.getState().notes) {
+  const { nodes, edges } = deriveGraph(notes, {});
   return {
-    nodes: nodes.map((n) => ({
-      id: n.id,
-      position: { ...n.position },
-      data: { label: n.data.label },
-      style: sharedWrapperStyle("nodeType" in n.data && n.data.nodeType === "note" ? "note" : "other", "dark", false),
-    })),
+    nodes: nodes.map((n) => {
+      const kind = "nodeType" in n.data && n.data.nodeType === "note" ? "note" : "other";
+      const label = (
+        <div style={LABEL_ROW[kind]}>
+          <span style={LABEL_MARKER[kind].style}>{LABEL_MARKER[kind].text}</span>
+          {n.data.label}
+        </div>
+      );
+      return { id: n.id, position: { ...n.position }, data: { label }, style: BOXES[kind] };
+    }),
     edges: edges.map((e) => ({ ...e })),
   };
 }

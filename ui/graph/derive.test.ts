@@ -164,4 +164,22 @@ describe("keepUnchanged", () => {
     expect(relabelled.nodes[3].data.label).toBe("New");
     expect(relabelled.nodes[3]).not.toBe(before.nodes[3]);
   });
+
+  it("keeps the canvas's measured objects, and not those it holds selected or is dragging", () => {
+    const notes = [note("a", { tags: ["t"] }), note("b")];
+    const drawn = deriveGraph(notes, {});
+    // As the canvas holds them: measured, one node selected, one being dragged, the edge selected.
+    const onCanvas = {
+      nodes: drawn.nodes.map((n, i) => ({ ...n, width: 150, height: 40, selected: i === 1, dragging: i === 2 })),
+      edges: drawn.edges.map((e) => ({ ...e, selected: true })),
+    };
+    const kept = keepUnchanged(onCanvas, deriveGraph([...notes], {}));
+    expect(kept.nodes.map((n, i) => n === onCanvas.nodes[i])).toEqual([true, false, false]);
+    expect(kept.nodes[0]).toMatchObject({ width: 150, height: 40 });
+    expect(kept.nodes[1].selected).toBeUndefined();
+    expect(kept.edges[0]).not.toBe(onCanvas.edges[0]);
+    expect(kept.edges[0].selected).toBeUndefined();
+    const unmarked = { ...onCanvas, nodes: onCanvas.nodes.map((n) => ({ ...n, selected: false, dragging: false })) };
+    expect(keepUnchanged(unmarked, deriveGraph([...notes], {})).nodes).toBe(unmarked.nodes);
+  });
 });

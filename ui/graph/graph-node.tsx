@@ -83,11 +83,12 @@ const CAPTION_STYLE: CSSProperties = {
   color: "#fff",
 };
 const CAPTION_TEXT: CSSProperties = { fontSize: 10, lineHeight: 1.2, opacity: 0.9 };
-const ROW = {
+// The label form's row and marker, by kind (the graph bench draws its plain nodes with them too).
+export const LABEL_ROW = {
   note: { padding: "10px 18px", display: "flex", alignItems: "center", gap: 6 } as CSSProperties,
   other: { padding: "6px 12px", display: "flex", alignItems: "center", gap: 6 } as CSSProperties,
 };
-const MARKER = {
+export const LABEL_MARKER = {
   note: { text: "■", style: { fontSize: 11, opacity: 0.6, lineHeight: 1 } as CSSProperties },
   other: { text: "○", style: { fontSize: 10, opacity: 0.6, lineHeight: 1 } as CSSProperties },
 };
@@ -111,8 +112,8 @@ function GraphNodeView({ data }: NodeProps<GraphNodeData>) {
           </div>
         </div>
       ) : (
-        <div style={ROW[kind]}>
-          <span style={MARKER[kind].style}>{MARKER[kind].text}</span>
+        <div style={LABEL_ROW[kind]}>
+          <span style={LABEL_MARKER[kind].style}>{LABEL_MARKER[kind].text}</span>
           {data.label}
         </div>
       )}

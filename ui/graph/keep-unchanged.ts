@@ -1,6 +1,8 @@
 // A new derivation hands the canvas a whole new list, but the library redraws only the
-// nodes and edges whose objects changed: reusing the previous object of every node and
-// edge that came out the same keeps a re-read of unchanged notes cheap.
+// nodes and edges whose objects changed: reusing the object the canvas shows for every
+// node and edge that came out the same keeps a re-read of unchanged notes cheap. The
+// canvas's objects also carry the sizes it measured; a node handed without them is hidden
+// and measured anew, every node at once after a re-read.
 import { keepUnchanged as keepSame } from "../stores/reads";
 import type { CanvasEdge, CanvasNode, ConnectionEdgeData, Graph } from "./types";
 
@@ -42,10 +44,18 @@ function reuse<T extends { id: string }>(previous: T[], next: T[], same: (a: T, 
   return unchanged ? previous : kept;
 }
 
+// What the canvas holds selected or is dragging is not kept: the new derivation clears
+// those marks.
+const unmarked = (item: { selected?: boolean; dragging?: boolean }) => !item.selected && !item.dragging;
+
 /**
- * `next`, with every node and edge equal to one of `previous` replaced by that object,
- * and either list replaced by the previous one when nothing in it changed.
+ * `next`, with every node and edge equal to one of `shown` (what the canvas shows, or an
+ * earlier derivation) and unmarked there replaced by that object, and either list
+ * replaced by the shown one when nothing in it changed.
  */
-export function keepUnchanged(previous: Graph, next: Graph): Graph {
-  return { nodes: reuse(previous.nodes, next.nodes, sameNode), edges: reuse(previous.edges, next.edges, sameEdge) };
+export function keepUnchanged(shown: Graph, next: Graph): Graph {
+  return {
+    nodes: reuse(shown.nodes, next.nodes, (a, b) => unmarked(a) && sameNode(a, b)),
+    edges: reuse(shown.edges, next.edges, (a, b) => unmarked(a) && sameEdge(a, b)),
+  };
 }

@@ -45,6 +45,7 @@ export const DEFAULT_EDGE_OPTIONS: DefaultEdgeOptions = {
 export const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
 const MASK_COLOUR = "var(--graph-mask, rgba(0,0,0,0.6))";
 const PANEL_CLASS = "glass rounded-lg border-border";
+const EMPTY_GRAPH: Graph = { nodes: [], edges: [] };
 // A press must move the pointer this far (px) before it drags: a plain click is no drag
 // and stores no position.
 const DRAG_THRESHOLD = 1;
@@ -83,22 +84,24 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   const { getNode, getEdges } = useReactFlow();
 
   const derived = useMemo(() => derive(notes, positions), [notes, positions]);
-  // The last derivation that succeeded: what the canvas and the counts show.
+  // The last derivation that succeeded: what the counts show, and the canvas's first drawing.
   const shown = useRef<Derived | null>(null);
   if (derived) shown.current = derived;
-  const applied = useRef<Graph>(shown.current?.graph ?? { nodes: [], edges: [] });
+  const first = shown.current?.graph ?? EMPTY_GRAPH;
 
-  const [nodes, setNodes, onNodesChange] = useCanvasNodes(applied.current.nodes);
-  const [edges, setEdges, onEdgesChange] = useCanvasEdges(applied.current.edges);
+  const [nodes, setNodes, onNodesChange] = useCanvasNodes(first.nodes);
+  const [edges, setEdges, onEdgesChange] = useCanvasEdges(first.edges);
+  // What the canvas shows now, as the next derivation is compared with it.
+  const onCanvas = useRef<Graph>(first);
+  onCanvas.current = { nodes, edges };
 
   // Before the stored positions have arrived the canvas keeps its first derivation.
   useEffect(() => {
     if (!loaded || !derived) return;
     try {
-      const graph = keepUnchanged(applied.current, derived.graph);
+      const graph = keepUnchanged(onCanvas.current, derived.graph);
       setNodes(graph.nodes);
       setEdges(graph.edges);
-      applied.current = graph;
     } catch (error) {
       console.error(UPDATE_FAILED, error);
     }
