@@ -45,6 +45,11 @@ LARGE_MESSAGE = 16384
 UI = os.path.join(HERE, "..", "..", "ui")
 
 
+def goal_text(ratio, goal):
+    """How a figure stands against its goal, as every goal line of the benches ends."""
+    return "(goal: at most %.1f): %s" % (goal, "ok" if ratio <= goal else "MISSED")
+
+
 def probe_text(*names):
     """The named scripts of this folder, one after another, as one probe's text."""
     texts = []
@@ -183,20 +188,21 @@ def report(ours, bare, defaults, alone, notes, answer):
     load_ratio = m["load_notes"][0] / load_floor
     ok = export_ratio <= TARGET and load_ratio <= TARGET
     print("export of %d notes in our window %.1f ms (%.1f-%.1f) / (bare script message + export_notes + "
-          "stringify) %.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["export"], export_floor, export_ratio, TARGET))
+          "stringify) %.1f ms: ratio %.2f %s" % (NOTES, *m["export"], export_floor, export_ratio,
+                                                goal_text(export_ratio, TARGET)))
     print("  the same / (bare POST + export_notes + stringify) %.1f ms: ratio %.2f; the argument alone: ours / "
           "bare script message %.2f, ours / bare POST %.2f"
           % (post_floor, m["export"][0] / post_floor, m["argument"][0] / b["argument"][0],
              m["argument"][0] / b["scheme_argument"][0]))
     print("loadNotes of %d notes in our window %.1f ms (%.1f-%.1f) / (bare transfer + select in process) "
-          "%.1f ms: ratio %.2f (target <= %.1f)" % (NOTES, *m["load_notes"], load_floor, load_ratio, TARGET))
+          "%.1f ms: ratio %.2f %s" % (NOTES, *m["load_notes"], load_floor, load_ratio, goal_text(load_ratio, TARGET)))
     peak = lambda runs: statistics.median(r["peak_kib"] for r in runs) / 1024  # noqa: E731
     print("peak memory of the program's process: ours %.0f MiB, ours with the C library's default allocator "
           "settings %.0f MiB, bare window %.0f MiB" % (peak(ours), peak(defaults), peak(bare)))
     print("  with the default allocator settings (one process, for reference): loadNotes %.1f ms, export %.1f ms, "
           "the argument alone %.1f ms"
           % (median(defaults, "load_notes")[0], median(defaults, "export")[0], median(defaults, "argument")[0]))
-    print("bridge bench: " + ("ok" if ok else "OVER TARGET"))
+    print("bridge bench: " + ("ok" if ok else "MISSED"))
     return 0 if ok else 1
 
 

@@ -24,6 +24,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
 import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
+from bridge_bench import goal_text  # noqa: E402
 
 RUNS = 7
 TARGET = 1.2
@@ -71,9 +72,8 @@ def main():
             peer_times.append(time_to_dcl(desktop, peer, peer_windows))
         ours_median, peer_median = statistics.median(ours_times), statistics.median(peer_times)
         ratio = ours_median / peer_median
-        print("start-up to DOMContentLoaded, median of %d: ours %.3f s, minimal window %.3f s, ratio %.2f "
-              "(target <= %.1f): %s" % (RUNS, ours_median, peer_median, ratio, TARGET,
-                                       "ok" if ratio <= TARGET else "OVER TARGET"))
+        print("start-up to DOMContentLoaded, median of %d: ours %.3f s, minimal window %.3f s, ratio %.2f %s"
+              % (RUNS, ours_median, peer_median, ratio, goal_text(ratio, TARGET)))
         print("  of which until the window is made: ours %.3f s, minimal window %.3f s"
               % (statistics.median(ours_windows), statistics.median(peer_windows)))
         ours_rt = roundtrip(desktop, ours + ["--roundtrip"])

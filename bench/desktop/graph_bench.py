@@ -210,7 +210,7 @@ def main():
         desktop.close()
         shutil.rmtree(root, ignore_errors=True)
     ok = all([report(size) for size in results])
-    print("graph bench: " + ("ok" if ok else "OVER TARGET"))
+    print("graph bench: " + ("ok" if ok else "MISSED"))
     return 0 if ok else 1
 
 

@@ -34,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
 import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
-from bridge_bench import probe_text  # noqa: E402
+from bridge_bench import goal_text, probe_text  # noqa: E402
 
 NOTES = 10000
 STALL_TARGET = 1.3
@@ -175,11 +175,11 @@ def report(ours, floor, cards, empty, notes_bytes):
     stall_ratio = stall / med(f["floor_stall"])
     after_ratio = max(t["keystroke_after_reread"]) / med(t["keystroke"])
     print("re-read with the notes view open and a query typed: longest stall %.1f ms (each: %s) / floor %.1f ms: "
-          "ratio %.2f (target <= %.1f)" % (stall, ", ".join("%.1f" % s for s in t["reread_stall"]),
-                                           med(f["floor_stall"]), stall_ratio, STALL_TARGET))
+          "ratio %.2f %s" % (stall, ", ".join("%.1f" % s for s in t["reread_stall"]), med(f["floor_stall"]),
+                             stall_ratio, goal_text(stall_ratio, STALL_TARGET)))
     print("  (the first re-read's stall is the longest of a window that spans it, the others' each from its start)")
-    print("first keystroke after a re-read %s / before %.1f ms: ratio %.2f (target <= %.1f)"
-          % (ms(t["keystroke_after_reread"]), med(t["keystroke"]), after_ratio, KEYSTROKE_TARGET))
+    print("first keystroke after a re-read %s / before %.1f ms: ratio %.2f %s"
+          % (ms(t["keystroke_after_reread"]), med(t["keystroke"]), after_ratio, goal_text(after_ratio, KEYSTROKE_TARGET)))
 
     low = lambda r, phase: min(r["memory"][phase]) / MIB  # noqa: E731
     high = lambda r, phase: max(r["memory"][phase]) / MIB  # noqa: E731
@@ -195,15 +195,16 @@ def report(ours, floor, cards, empty, notes_bytes):
         print("  %-36s %6.0f MiB settled, %6.0f MiB peak  (settled: %s)" % (
             label, low(r, phase), peak,
             ", ".join("%s %.0f" % (name, size / MIB) for name, size in sorted(parts.items()))))
-    print("notes view settled / bare page settled: ratio %.2f (target <= %.1f); peak / its peak: ratio %.2f "
-          "(target <= %.1f)" % (settled_ratio, MEMORY_TARGET, peak_ratio, MEMORY_TARGET))
-    print("dashboard settled %.0f MiB / bare empty + %.1fx notes JSON %.0f MiB: ratio %.2f (target <= 1)"
-          % (low(ours, "dashboard"), DASHBOARD_JSON_FACTOR, dashboard_goal, low(ours, "dashboard") / dashboard_goal))
+    print("notes view settled / bare page settled: ratio %.2f %s; peak / its peak: ratio %.2f %s"
+          % (settled_ratio, goal_text(settled_ratio, MEMORY_TARGET), peak_ratio, goal_text(peak_ratio, MEMORY_TARGET)))
+    dashboard_ratio = low(ours, "dashboard") / dashboard_goal
+    print("dashboard settled %.0f MiB / bare empty + %.1fx notes JSON %.0f MiB: ratio %.2f %s"
+          % (low(ours, "dashboard"), DASHBOARD_JSON_FACTOR, dashboard_goal, dashboard_ratio, goal_text(dashboard_ratio, 1)))
     print("  (for reference, the bare window holding the answer's rows over a re-read, no page: %.0f MiB settled, "
           "/ that goal %.2f)" % (low(floor, "floor-held"), low(floor, "floor-held") / dashboard_goal))
     ok = (stall_ratio <= STALL_TARGET and after_ratio <= KEYSTROKE_TARGET and settled_ratio <= MEMORY_TARGET
-          and peak_ratio <= MEMORY_TARGET and low(ours, "dashboard") <= dashboard_goal)
-    print("re-read bench: " + ("ok" if ok else "OVER TARGET"))
+          and peak_ratio <= MEMORY_TARGET and dashboard_ratio <= 1)
+    print("re-read bench: " + ("ok" if ok else "MISSED"))
     return 0 if ok else 1
 
 

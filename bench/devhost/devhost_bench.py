@@ -108,8 +108,8 @@ def receive(build, root):
     ratio = ours_median / sink_median
     size = os.path.getsize(body) / 1e6
     print("receive a %.1f MB bridge call (median of %d): development host %.1f ms, minimal Python sink %.1f ms, "
-          "ratio %.2f (target <= 2): %s" % (size, RUNS, ours_median * 1e3, sink_median * 1e3, ratio,
-                                           "ok" if ratio <= 2 else "OVER TARGET"))
+          "ratio %.2f (goal: at most 2): %s" % (size, RUNS, ours_median * 1e3, sink_median * 1e3, ratio,
+                                           "ok" if ratio <= 2 else "MISSED"))
     return ratio <= 2
 
 
@@ -145,9 +145,9 @@ def select(build, root):
     ours_median, peer_median = statistics.median(ours), statistics.median(peer)
     ratio = ours_median / peer_median
     print("select of 10000 notes, %.1f MB answer (median of %d): development host end to end %.1f ms, "
-          "sqlite3 -json %.1f ms, ratio %.2f (target <= 1): %s"
+          "sqlite3 -json %.1f ms, ratio %.2f (goal: at most 1): %s"
           % (answer_size / 1e6, RUNS, ours_median * 1e3, peer_median * 1e3, ratio,
-             "ok" if ratio <= 1 else "OVER TARGET"))
+             "ok" if ratio <= 1 else "MISSED"))
     print("  peak memory: development host %d MiB (%d MiB after its first select), sqlite3 -json %d MiB"
           % (peak // 1024, before // 1024, peer_peak // 1024))
     return ratio <= 1

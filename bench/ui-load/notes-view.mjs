@@ -14,6 +14,8 @@ import { launchChromium, median, startDevhost } from "../common/browser.mjs";
 const here = fileURLToPath(new URL(".", import.meta.url));
 const NOTES = 10_000;
 const RUNS = 9;
+/** Ours against the fair peer, opening and keystroke alike. */
+const GOAL = 2;
 // The field holds BEFORE; the keystroke makes it AFTER.
 // An entity that about a quarter of the generated notes name.
 const BEFORE = "project ";
@@ -163,12 +165,13 @@ try {
   const ms = (x) => `${x.toFixed(1)} ms`.padStart(9);
   const line = (what, ours, peer) => {
     const ratio = median(ours) / median(peer);
-    console.log(`${what.padEnd(48)} ours ${ms(median(ours))}   plain DOM ${ms(median(peer))}   ratio ${ratio.toFixed(2)}`);
+    const verdict = ratio <= GOAL ? "ok" : "MISSED";
+    console.log(`${what.padEnd(48)} ours ${ms(median(ours))}   plain DOM ${ms(median(peer))}   ratio ${ratio.toFixed(2)} (goal: at most ${GOAL}): ${verdict}`);
     return ratio;
   };
   const opened = app.open.times.map((t, i) => t - app.open.fades[i]);
   console.log(`notes view, ${NOTES} notes, median of ${RUNS}; the view renders ${app.open.cards} cards at first, the rest as the list scrolls;`);
-  console.log(`the fair peer, a plain page, renders the same ${app.open.cards} (target: ours at most 2x); the frame's fade-out of the leaving view`);
+  console.log(`the fair peer, a plain page, renders the same ${app.open.cards}; the frame's fade-out of the leaving view`);
   console.log(`(median ${median(app.open.fades).toFixed(1)} ms, the view's own fade-in after the first paint) is counted apart`);
   const ratios = [
     line("opening the view until painted, without the fade", opened, same.open),
@@ -179,8 +182,8 @@ try {
     console.log(`  (for reference, plain DOM of all ${NOTES} on opening and all ${base.cards} matches, ${what}: ${ms(median(peer))}, ours / that ${(median(ours) / median(peer)).toFixed(2)})`);
   ref("opening", app.open.times, base.open);
   ref("keystroke", app.search.times, base.search);
-  const ok = ratios.every((r) => r <= 2);
-  console.log(`notes view: ${ok ? "ok" : "OVER TARGET"}`);
+  const ok = ratios.every((r) => r <= GOAL);
+  console.log(`notes view: ${ok ? "ok" : "MISSED"}`);
   process.exitCode = ok ? 0 : 1;
 } finally {
   await chromium.close();
