@@ -40,11 +40,13 @@ const counts = (page: Page) => page.getByText(/\d+ words · \d+ characters/).tex
 const shown = (page: Page, text: string) => page.getByText(text, { exact: true }).isVisible();
 const saveButton = (page: Page) => page.getByRole("button", { name: /^(Save|Saved!)$/ });
 
-/** Writes `text` into a pad that has stored nothing yet and saves it: its one row. */
+/** Writes `text` into a pad that has stored nothing yet and saves it: its one row, once the pad knows it is stored. */
 async function saveOnly(host: Devhost, page: Page, area: Locator, text: string): Promise<PadRow> {
   await area.fill(text);
   await saveButton(page).click();
   await eventually(() => padRows(host)).toHaveLength(1);
+  // The row is in before the answer is back: what is typed meanwhile meets a save still under way.
+  await eventually(() => shown(page, "Autosaved")).toBe(true);
   return (await padRows(host))[0];
 }
 
