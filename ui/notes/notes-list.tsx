@@ -32,9 +32,11 @@ function useRenderedCount(query: string, total: number, area: React.RefObject<HT
   useEffect(() => {
     if (count >= total || !end.current) return;
     // A new observer reports at once whether the end is still near after the last step.
+    // A slow page can be handed that first report and a later one together: the last is
+    // how things stand (the first alone left the list one step short for good).
     const observer = new IntersectionObserver(
-      ([entry]) => {
-        if (entry.isIntersecting) setShown({ query, count: count + STEP });
+      (entries) => {
+        if (entries[entries.length - 1].isIntersecting) setShown({ query, count: count + STEP });
       },
       { root: area.current, rootMargin: `${AHEAD} 0px` },
     );
