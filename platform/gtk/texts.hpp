@@ -44,6 +44,10 @@ inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   };
   const send = (message) => request(ADDRESS, { method: 'POST', body: message })
     .then((response) => bodyText(response).then((text) => [response.status === 200 ? 1 : 0, text]));
+  // From the page's beforeunload on, every message goes by script message, which reaches
+  // the host before the window's close; a request might not.
+  let leaving = false;
+  window.addEventListener('beforeunload', () => { leaving = true; });
   let nextId = 0;
   const bridge = Object.freeze({
     invoke(cmd, args) {
@@ -54,7 +58,7 @@ inline constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
       } catch (error) {
         return Promise.reject(String(error));
       }
-      return (message.length > LARGE_MESSAGE ? send(message) : post(message)).then(settle).then(null, failure);
+      return (message.length > LARGE_MESSAGE && !leaving ? send(message) : post(message)).then(settle).then(null, failure);
     },
   });
   Object.defineProperty(window, '__qvBridge', { value: bridge, writable: false, configurable: false, enumerable: false });
