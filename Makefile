@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 .PHONY: run test deps ui native asan package test-native test-asan test-ui test-browser test-webdriver bench clean
 
 run: native
-	./$(BUILD)/src/quorvanel
+	./$(BUILD)/app/quorvanel
 
 # Every suite must run here: one that misses a piece it needs fails instead of skipping.
 test: native asan

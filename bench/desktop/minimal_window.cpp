@@ -18,25 +18,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/common/timing.hpp"
+#include "tests/support/read_file.hpp"
 
 namespace {
+
+using qv::test::read_file;
 
 std::map<std::string, std::string> files;
 // The probe's named files, as GBytes so an answer shares them instead of copying.
 std::map<std::string, GBytes*, std::less<>> named;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const char* mime_for(const std::string& path) {
   auto ends = [&](const char* ext) { return path.size() >= strlen(ext) && path.ends_with(ext); };

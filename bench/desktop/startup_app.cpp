@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +34,7 @@
 #include "platform/shell/args.hpp"
 
 #include "bench/common/timing.hpp"
+#include "tests/support/read_file.hpp"
 
 namespace {
 
@@ -51,10 +51,7 @@ document.addEventListener('DOMContentLoaded', () => {
 std::vector<std::chrono::steady_clock::time_point> arrivals;
 std::map<std::string, std::string, std::less<>> named;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qv::test::read_file;
 
 // One select after another, each started on the main thread as the bridge starts it and
 // timed until the SQL service hands over the whole answer.

@@ -14,7 +14,7 @@ const BUILD = resolve(__dirname, "../../build");
 /** The test build of the program (tests/desktop/gtk/webdriver_app.cpp). */
 export const APP_BINARY = process.env.QV_WEBDRIVER_APP ?? join(BUILD, "tests/desktop/gtk/qv_webdriver_app");
 /** The shipped program, which must refuse a WebDriver session. */
-export const PROGRAM_BINARY = process.env.QV_PROGRAM ?? join(BUILD, "src/quorvanel");
+export const PROGRAM_BINARY = process.env.QV_PROGRAM ?? join(BUILD, "app/quorvanel");
 /** Where a failed walk's screenshot and page problems are kept. */
 export const REPORT_DIR = process.env.QV_WEBDRIVER_REPORT ?? join(BUILD, "webdriver-report");
 

@@ -19,9 +19,12 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtk"))
-import desktop_test  # noqa: E402 - the desktop harness, which starts the unpacked program
-from desktop_test import Failure, check  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
+from desktop import Failure, check  # noqa: E402
+
+# The desktop tests, whose "installed" scenario starts the unpacked program.
+DESKTOP_TEST = os.path.join(HERE, "..", "gtk", "desktop_test.py")
 
 IDENTIFIER = "com.quorvanel.app"
 PACKAGE = "quorvanel"
@@ -148,7 +151,7 @@ def main():
         program, wm_class = check_unpacked(root)
         lint = run("lintian", "--fail-on", "error", deb).stdout
         print("lintian (no errors):\n" + lint)
-        started = subprocess.run([sys.executable, desktop_test.__file__, "installed", "--program", program,
+        started = subprocess.run([sys.executable, DESKTOP_TEST, "installed", "--program", program,
                                   "--wm-class", wm_class], timeout=240)
         check(started.returncode == 0, "the unpacked program did not start as it should")
     except Failure as error:

@@ -3,14 +3,13 @@
 // half-migrated schema, never a torn file.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "app/migrations.hpp"
 #include "platform/services/sql/migrator.hpp"
 #include "tests/integration/services/process.hpp"
+#include "tests/support/read_file.hpp"
 #include "tests/unit/services/harness.hpp"
 #include "tests/unit/services/sqlite_file.hpp"
 
@@ -105,12 +104,7 @@ TEST(Processes, TwoInsertingAtOnceLoseNoRow) {
   EXPECT_EQ(db.scalar("SELECT count(DISTINCT id) FROM todos WHERE id LIKE 'a-%'"), rows);
 }
 
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qv::test::read_file;
 
 // The store file's write number, checking that the file is one whole write.
 long whole_write(const std::filesystem::path& file) {

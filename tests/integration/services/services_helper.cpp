@@ -82,7 +82,7 @@ std::unique_ptr<qv::shell::Application> sql_app(const std::string& dir, long pau
 int migrate(const Options& o) {
   qv::test::FakeBackend backend;
   auto app = sql_app(o.positional.at(0), o.pause_at, backend);
-  if (int failed = report(t::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
+  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
   std::cout << "ok" << std::endl;
   return 0;
 }
@@ -92,9 +92,9 @@ int insert(const Options& o) {
   auto app = sql_app(o.positional.at(0), -1, backend);
   int count = std::stoi(o.positional.at(1));
   const std::string& tag = o.positional.at(2);
-  if (int failed = report(t::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
+  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
   for (int i = 0; i < count; ++i) {
-    auto answer = t::call(*app, "plugin:sql|execute",
+    auto answer = qv::test::call(*app, "plugin:sql|execute",
                           {{"db", qv::host::DATABASE_URL},
                            {"query", "INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)"},
                            {"values", {tag + "-" + std::to_string(i), "task", "2024-01-01T00:00:00.000Z"}}});
@@ -119,14 +119,14 @@ int store_write(const Options& o) {
   services.emplace_back("store", qv::services::store::make_store_service(options));
   qv::test::FakeBackend backend;
   auto app = t::make_app(o.positional.at(0), std::move(services), backend);
-  auto loaded = t::call(*app, "plugin:store|load", {{"path", o.positional.at(1)}});
+  auto loaded = qv::test::call(*app, "plugin:store|load", {{"path", o.positional.at(1)}});
   if (int failed = report(loaded)) return failed;
   Json rid = Json::parse(loaded.payload);
   long count = std::stol(o.positional.at(2));
   for (long i = 1; i <= count; ++i) {
-    if (int failed = report(t::call(*app, "plugin:store|set", {{"rid", rid}, {"key", "value"}, {"value", content(i)}})))
+    if (int failed = report(qv::test::call(*app, "plugin:store|set", {{"rid", rid}, {"key", "value"}, {"value", content(i)}})))
       return failed;
-    if (int failed = report(t::call(*app, "plugin:store|save", {{"rid", rid}}))) return failed;
+    if (int failed = report(qv::test::call(*app, "plugin:store|save", {{"rid", rid}}))) return failed;
     std::cout << "saved " << i << std::endl;
   }
   return 0;

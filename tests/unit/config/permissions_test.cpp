@@ -9,15 +9,15 @@
 
 #include "config/app_context.hpp"
 #include "platform/shell/gate.hpp"
-#include "tests/unit/shell/invoke_helpers.hpp"
+#include "tests/support/calls.hpp"
 
 namespace {
 
 using namespace qv;
 using qv::shell::Json;
-using qv::testing::invoke;
-using qv::testing::ok;
-using qv::testing::rejected;
+using qv::test::call;
+using qv::test::ok;
+using qv::test::rejected;
 
 shell::CommandPermissionTable table() {
   auto built = config::build_permission_table();
@@ -183,7 +183,7 @@ class GateOverTheTable : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(GateOverTheTable, Answers) {
   GateApp g;
-  EXPECT_EQ(invoke(*g.app, GetParam().command, Json::object(), GetParam().origin), GetParam().expected);
+  EXPECT_EQ(call(*g.app, GetParam().command, Json::object(), GetParam().origin), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,11 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GateOverTheTable, RefusedCallsNeverReachTheService) {
   GateApp g;
-  invoke(*g.app, "plugin:fs|remove");
-  invoke(*g.app, "plugin:sql|load", Json::object(), other_window);
-  invoke(*g.app, "plugin:sql|load", Json::object(), remote_page);
+  call(*g.app, "plugin:fs|remove");
+  call(*g.app, "plugin:sql|load", Json::object(), other_window);
+  call(*g.app, "plugin:sql|load", Json::object(), remote_page);
   EXPECT_TRUE(g.seen.empty());
-  invoke(*g.app, "plugin:fs|read_dir");
+  call(*g.app, "plugin:fs|read_dir");
   EXPECT_EQ(g.seen, std::vector<std::string>{"read_dir"});
 }
 

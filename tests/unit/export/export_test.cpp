@@ -18,7 +18,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "export/export.hpp"
 #include "export/files.hpp"
 
+#include "tests/support/read_file.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -43,12 +43,7 @@ qv::exporter::Clock at(std::time_t t) {
   return [t] { return std::chrono::system_clock::from_time_t(t); };
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qv::test::read_file;
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

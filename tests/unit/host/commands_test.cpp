@@ -8,18 +8,18 @@
 
 #include "app/image_reader.hpp"
 #include "config/app_context.hpp"
+#include "tests/support/calls.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
-#include "tests/unit/shell/invoke_helpers.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qv;
 using qv::shell::Json;
-using qv::testing::invoke;
-using qv::testing::ok;
-using qv::testing::rejected;
+using qv::test::call;
+using qv::test::ok;
+using qv::test::rejected;
 
 using qv::test::TempFolder;
 
@@ -45,7 +45,7 @@ class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(Dispatch, AnswersBeforeAnyBodyRunsWhenTheCallIsMalformed) {
   auto app = host_app();
   const DispatchCase& c = GetParam();
-  EXPECT_EQ(invoke(*app, c.command, c.args), c.expected);
+  EXPECT_EQ(call(*app, c.command, c.args), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +78,7 @@ TEST(Export, WritesIntoTheApplicationsHomeFolder) {
   TempFolder home;
   qv::test::ScopedEnv elsewhere("HOME", "/nonexistent/elsewhere");
   auto app = host_app(home.path());
-  const shell::Answer answer = invoke(*app, "export_notes", Json{{"format", "json"}, {"notesJson", "[]"}});
+  const shell::Answer answer = call(*app, "export_notes", Json{{"format", "json"}, {"notesJson", "[]"}});
   ASSERT_TRUE(answer.ok) << answer.payload;
   const std::string path = Json::parse(answer.payload)["path"];
   EXPECT_EQ(fs::path(path).parent_path(), home.path() / "QuorvanelExports");
@@ -93,8 +93,8 @@ TEST(ReadImage, ThroughTheBridgeTheAnswerIsTheUrlAsAJsonString) {
   auto app = host_app();
   auto expected = host::read_image_base64(file.string());
   ASSERT_TRUE(expected.ok());
-  EXPECT_EQ(invoke(*app, "read_image_base64", Json{{"path", file.string()}}), ok(*expected));
-  EXPECT_EQ(invoke(*app, "read_image_base64", Json{{"path", (folder.path() / "none.png").string()}}),
+  EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", file.string()}}), ok(*expected));
+  EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", (folder.path() / "none.png").string()}}),
             rejected("Failed to read image: No such file or directory (os error 2)"));
 }
 

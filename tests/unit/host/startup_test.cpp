@@ -177,8 +177,8 @@ TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
-    using services::testing::call;
-    using services::testing::call_async;
+    using qv::test::call;
+    using qv::test::call_async;
     test::HeldModelServer model;
     host::Startup startup = quiet_startup(folder);
     startup.make_backend = [&] {
@@ -206,7 +206,7 @@ TEST(Startup, ASaveCutOffAtCloseLeavesNoTemporaryFile) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
-    using services::testing::call;
+    using qv::test::call;
     services::store::StoreServiceOptions options;
     options.autosave_delay = options.autosave_limit = std::chrono::hours(1);  // only the saves below
     int writes = 0;

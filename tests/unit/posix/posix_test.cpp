@@ -9,11 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -28,12 +27,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qv::test::read_file;
 
 TEST(OsErrorText, IsTheSystemMessageAndTheCode) {
   EXPECT_EQ(qv::posix::os_error_text(ENOENT), "No such file or directory (os error 2)");

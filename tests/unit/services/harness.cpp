@@ -1,10 +1,7 @@
 // The services' test harness.
 #include "tests/unit/services/harness.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <future>
-#include <thread>
 
 namespace qv::services::testing {
 
@@ -51,39 +48,6 @@ std::unique_ptr<shell::Application> make_app(
   auto app = std::move(built).value();
   app->run(backend);
   return app;
-}
-
-std::future<shell::Answer> call_async(shell::Application& app, const std::string& name, shell::Json args) {
-  auto promise = std::make_shared<std::promise<shell::Answer>>();
-  auto future = promise->get_future();
-  shell::Call c{name,
-                std::move(args),
-                shell::Reply([promise](shell::Answer a) { promise->set_value(std::move(a)); }),
-                shell::CallOrigin{"main", "main", true, ""},
-                {}};
-  app.invoke(std::move(c));
-  return future;
-}
-
-shell::Answer call(shell::Application& app, const std::string& name, shell::Json args) {
-  auto future = call_async(app, name, std::move(args));
-  if (future.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
-    return {false, "no answer to " + name + " within a minute"};
-  return future.get();
-}
-
-shell::Json value_of(const shell::Answer& answer) {
-  if (!answer.ok) return shell::Json{{"rejected", answer.payload}};
-  return shell::Json::parse(answer.payload);
-}
-
-bool eventually(const std::function<bool()>& done, int seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
 }
 
 }  // namespace qv::services::testing

@@ -73,7 +73,7 @@ TEST(Migrations, AreTheFourTextsInVersionOrder) {
 }
 
 TEST(Migrations, AreRegisteredForTheDatabaseTheUiOpens) {
-  using services::testing::call;
+  using qv::test::call;
   using shell::Json;
   test::TempFolder folder;
   test::FakeBackend backend;

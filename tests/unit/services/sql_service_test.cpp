@@ -15,9 +15,9 @@ namespace qv::services {
 namespace {
 
 using shell::Json;
-using testing::call;
+using qv::test::call;
 using testing::SqliteFile;
-using testing::value_of;
+using qv::test::value_of;
 
 const std::string db_url = "sqlite:quorvanel.db";
 const std::string bookkeeping = std::string(sql::MIGRATIONS_TABLE);
@@ -253,7 +253,7 @@ TEST_F(SqlService, MigrationsRunOnTheFirstLoadOfARunOnly) {
 TEST_F(SqlService, ConcurrentLoadsWaitForTheMigrationsAndAllSucceed) {
   start();
   std::vector<std::future<shell::Answer>> loads;
-  for (int i = 0; i < 8; ++i) loads.push_back(testing::call_async(*app_, "plugin:sql|load", {{"db", db_url}}));
+  for (int i = 0; i < 8; ++i) loads.push_back(qv::test::call_async(*app_, "plugin:sql|load", {{"db", db_url}}));
   for (auto& f : loads) {
     auto answer = f.get();
     EXPECT_TRUE(answer.ok) << answer.payload;

@@ -11,25 +11,20 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/services/services.hpp"
+#include "tests/support/read_file.hpp"
 #include "tests/unit/services/harness.hpp"
 
 namespace qv::services {
 namespace {
 
 using shell::Json;
-using testing::call;
-using testing::value_of;
+using qv::test::call;
+using qv::test::value_of;
 
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qv::test::read_file;
 
 // The file's JSON, or null while it is missing or not JSON.
 Json file_json(const std::filesystem::path& file) {
@@ -125,7 +120,7 @@ TEST_F(StoreService, OpeningAnOpenFileGivesTheSameIdAndTheSameStore) {
 TEST_F(StoreService, ConcurrentLoadsOfOneFileEndWithOneStore) {
   std::vector<std::future<shell::Answer>> loads;
   for (int i = 0; i < 8; ++i)
-    loads.push_back(testing::call_async(*app_, "plugin:store|load", {{"path", "settings.json"}}));
+    loads.push_back(qv::test::call_async(*app_, "plugin:store|load", {{"path", "settings.json"}}));
   std::set<std::string> ids;
   for (auto& f : loads) ids.insert(f.get().payload);
   EXPECT_EQ(ids.size(), 1u);
@@ -135,13 +130,13 @@ TEST_F(StoreService, AChangedStoreSavesItselfAfterTheLatestChange) {
   auto rid = load();
   run("set", {{"rid", rid}, {"key", "settings"}, {"value", {{"theme", "dark"}}}});
   EXPECT_TRUE(
-      testing::eventually([&] { return file_json(file()) == Json::parse(R"({"settings":{"theme":"dark"}})"); }));
+      qv::test::eventually([&] { return file_json(file()) == Json::parse(R"({"settings":{"theme":"dark"}})"); }));
   run("delete", {{"rid", rid}, {"key", "settings"}});
-  EXPECT_TRUE(testing::eventually([&] { return file_json(file()) == Json::object(); }));
+  EXPECT_TRUE(qv::test::eventually([&] { return file_json(file()) == Json::object(); }));
   run("set", {{"rid", rid}, {"key", "x"}, {"value", 1}});
   run("clear", {{"rid", rid}});
   run("set", {{"rid", rid}, {"key", "y"}, {"value", 2}});
-  EXPECT_TRUE(testing::eventually([&] { return file_json(file()) == Json::parse(R"({"y":2})"); }));
+  EXPECT_TRUE(qv::test::eventually([&] { return file_json(file()) == Json::parse(R"({"y":2})"); }));
 }
 
 TEST_F(StoreService, ChangesKeptComingAreStillSavedByTheLimit) {
@@ -216,7 +211,7 @@ TEST_F(StoreService, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
   // The change is still pending and reaches the file once writing works again.
-  EXPECT_TRUE(testing::eventually([&] { return file_json(file()).contains("new"); }));
+  EXPECT_TRUE(qv::test::eventually([&] { return file_json(file()).contains("new"); }));
 }
 
 struct DamagedCase {

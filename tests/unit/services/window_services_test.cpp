@@ -10,8 +10,8 @@ namespace qv::services {
 namespace {
 
 using shell::Json;
-using testing::call;
-using testing::value_of;
+using qv::test::call;
+using qv::test::value_of;
 
 class WindowServices : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowServices, ADialogAnswersWhenTheUserClosesIt) {
-  auto pending = testing::call_async(*app_, "plugin:dialog|open", {});
+  auto pending = qv::test::call_async(*app_, "plugin:dialog|open", {});
   // Shown, and the call waits without holding anything up.
   ASSERT_EQ(backend_.dialogs.size(), 1u);
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);

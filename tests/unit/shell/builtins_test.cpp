@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "config/app_context.hpp"
-#include "tests/unit/shell/invoke_helpers.hpp"
+#include "tests/support/calls.hpp"
 
 namespace {
 
 using namespace qv::shell;
-using qv::testing::invoke;
-using qv::testing::ok;
-using qv::testing::rejected;
+using qv::test::call;
+using qv::test::ok;
+using qv::test::rejected;
 
 std::unique_ptr<Application> app_with_real_context() {
   auto context = qv::config::build_app_context(EmbeddedAssets({}, {}));
@@ -39,7 +39,7 @@ class Builtins : public ::testing::TestWithParam<BuiltinCase> {};
 TEST_P(Builtins, Answer) {
   auto app = app_with_real_context();
   const BuiltinCase& c = GetParam();
-  EXPECT_EQ(invoke(*app, c.command, c.args), c.expected);
+  EXPECT_EQ(call(*app, c.command, c.args), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Builtins, ResolveStartsFromTheWorkingFolder) {
   auto app = app_with_real_context();
-  EXPECT_EQ(invoke(*app, "plugin:path|resolve", Json{{"paths", {"x"}}}),
+  EXPECT_EQ(call(*app, "plugin:path|resolve", Json{{"paths", {"x"}}}),
             ok((std::filesystem::current_path() / "x").string()));
 }
 
@@ -95,7 +95,7 @@ TEST(Builtins, GrantedBuiltinNamesWithoutAServiceAreNotFound) {
   for (const char* name : {"plugin:event|listen", "plugin:webview|webview_size", "plugin:image|new",
                            "plugin:resources|close", "plugin:menu|popup", "plugin:tray|set_tooltip"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(invoke(*app, name), rejected(std::string("Command ") + name + " not found"));
+    EXPECT_EQ(call(*app, name), rejected(std::string("Command ") + name + " not found"));
   }
 }
 

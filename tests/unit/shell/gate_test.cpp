@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/shell/app.hpp"
-#include "tests/unit/shell/invoke_helpers.hpp"
+#include "tests/support/calls.hpp"
 
 namespace {
 
 using namespace qv::shell;
-using qv::testing::invoke;
-using qv::testing::main_window;
-using qv::testing::ok;
-using qv::testing::rejected;
+using qv::test::call;
+using qv::test::main_window;
+using qv::test::ok;
+using qv::test::rejected;
 
 CommandGrant local_grant(std::vector<std::string> windows, std::vector<std::string> webviews = {}) {
   return CommandGrant{GrantOrigin{true, {}}, std::move(windows), std::move(webviews), std::nullopt};
@@ -85,7 +85,7 @@ class GateThroughInvoke : public ::testing::TestWithParam<GateCase> {};
 TEST_P(GateThroughInvoke, AnswersAsTheGateDecides) {
   const GateCase& c = GetParam();
   Fixture f;
-  EXPECT_EQ(invoke(*f.app, c.command, Json::object(), c.origin), c.expected);
+  EXPECT_EQ(call(*f.app, c.command, Json::object(), c.origin), c.expected);
 }
 
 const CallOrigin other_window{"settings", "settings", true, "app://localhost/"};
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Gate, RefusedCallsNeverReachTheServiceOrTheCommandTable) {
   Fixture f;
-  invoke(*f.app, "plugin:notes|remove");
-  invoke(*f.app, "plugin:notes|read", Json::object(), remote_page);
-  invoke(*f.app, "own", Json::object(), remote_page);
+  call(*f.app, "plugin:notes|remove");
+  call(*f.app, "plugin:notes|read", Json::object(), remote_page);
+  call(*f.app, "own", Json::object(), remote_page);
   EXPECT_TRUE(f.service_saw.empty());
   EXPECT_TRUE(f.handler_saw.empty());
 }
@@ -182,7 +182,7 @@ TEST(Gate, OwnCommandsAreLookedUpWhenTheTableAsksForIt) {
   });
   auto app = builder.build(std::move(context));
   ASSERT_TRUE(app.ok());
-  EXPECT_EQ(invoke(**app, "own"), rejected("Command own not allowed by ACL"));
+  EXPECT_EQ(call(**app, "own"), rejected("Command own not allowed by ACL"));
 }
 
 }  // namespace
