@@ -5,17 +5,7 @@ import { expect } from "vitest";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { callFrameProp, type FrameComponent } from "../tests/frame-props";
-
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
+import { CHROMIUM, CHROMIUM_ARGS } from "./chromium.mjs";
 
 /**
  * Chromium's stand-in microphone (a tone). A page may use it only in a context granted
@@ -25,7 +15,7 @@ export const FAKE_MICROPHONE = ["--use-fake-device-for-media-stream"];
 
 /** Launches Chromium; Playwright gives every launch a new temporary user-data folder. */
 export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
 export interface PageOptions {

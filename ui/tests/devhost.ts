@@ -1,14 +1,11 @@
 // Runs the real development host for tests: a fresh process on a free loopback port
-// with its own data and home folders, and calls into it over its bridge endpoint the
-// way the page's injected bridge script does.
-import { spawn, type ChildProcess } from "node:child_process";
-import { request } from "node:http";
+// with its own data and home folders (started by devhost-process.mjs, which the
+// benchmarks share), and calls into it over its bridge endpoint the way the page's
+// injected bridge script does.
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-
-const READY = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))$/;
+import { launchDevhost } from "./devhost-process.mjs";
 
 /** The development host binary: $QV_DEVHOST, else the one of the default build. */
 export const DEVHOST_BINARY =
@@ -60,25 +57,6 @@ export interface DevhostOptions {
   root?: string;
 }
 
-/** One request on a connection of its own, so no idle connection outlives a test. */
-function post(origin: string, token: string, body: string, path = "/__bridge"): Promise<string> {
-  return new Promise((done, fail) => {
-    const req = request(
-      `${origin}${path}`,
-      { method: "POST", agent: false, headers: { "Content-Type": "application/json", "X-Bridge-Token": token } },
-      (res) => {
-        let text = "";
-        res.setEncoding("utf8");
-        res.on("data", (chunk: string) => (text += chunk));
-        res.on("end", () => done(text));
-        res.on("error", fail);
-      },
-    );
-    req.on("error", fail);
-    req.end(body);
-  });
-}
-
 const DB = "sqlite:quorvanel.db";
 
 export async function startDevhost(options: DevhostOptions = {}): Promise<Devhost> {
@@ -91,35 +69,12 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
   }
   options.prepare?.(dataDir);
 
-  const child: ChildProcess = spawn(DEVHOST_BINARY, ["--data-dir", dataDir, "--home", home], {
-    stdio: ["ignore", "pipe", "inherit"],
+  const host = await launchDevhost(DEVHOST_BINARY, {
+    dataDir,
+    home,
     env: { ...process.env, HOME: home, XDG_DATA_HOME: join(root, "xdg") },
   });
-  const exited = new Promise<void>((done) => child.once("exit", () => done()));
-  const line = await new Promise<string>((done, fail) => {
-    const lines = createInterface({ input: child.stdout! });
-    lines.once("line", done);
-    child.once("exit", (code) => fail(new Error(`development host exited with status ${code} before it was ready`)));
-  });
-  const ready = READY.exec(line);
-  if (!ready) throw new Error(`unexpected first line from the development host: ${line}`);
-  const [, url, port, token] = ready;
-  const origin = `http://127.0.0.1:${port}`;
-
-  async function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-    const body = JSON.parse(await post(origin, token, JSON.stringify({ cmd, args }))) as {
-      ok: boolean;
-      value?: T;
-      error?: string;
-    };
-    if (!body.ok) throw body.error;
-    return body.value as T;
-  }
-
-  async function end(): Promise<void> {
-    if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
-    await exited;
-  }
+  const { call, end } = host;
 
   let loaded = false;
   async function database(): Promise<void> {
@@ -128,9 +83,9 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
   }
 
   return {
-    url,
-    origin,
-    token,
+    url: host.url,
+    origin: host.origin,
+    token: host.token,
     dataDir,
     home,
     call,
@@ -143,7 +98,7 @@ export async function startDevhost(options: DevhostOptions = {}): Promise<Devhos
       await call("plugin:sql|execute", { db: DB, query, values });
     },
     async queueDialog(result: string | null) {
-      const answer = JSON.parse(await post(origin, token, JSON.stringify({ result }), "/__devhost/dialog"));
+      const answer = JSON.parse(await host.send(JSON.stringify({ result }), "/__devhost/dialog"));
       if (!answer.ok) throw new Error(`the development host refused a dialog answer: ${JSON.stringify(answer)}`);
     },
     async restart() {
