@@ -7,7 +7,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { CHROMIUM_ARGS } from "./browser.mjs";
+import { CHROMIUM, CHROMIUM_ARGS } from "../../ui/e2e/chromium.mjs";
 
 /**
  * Chromium showing `url` with requests whose path starts with one of `blocked` failed
@@ -17,7 +17,7 @@ import { CHROMIUM_ARGS } from "./browser.mjs";
 export async function openBarePage(url, { blocked = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
   const child = spawn(
-    "/usr/bin/chromium",
+    CHROMIUM,
     [...CHROMIUM_ARGS, "--remote-debugging-pipe", `--user-data-dir=${profile}`, "about:blank"],
     { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] },
   );

@@ -1,54 +1,34 @@
 // Shared by the benchmarks that drive the web UI: the development host on a fresh data
 // folder, Debian's Chromium with a fresh profile, and the median.
-import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { CHROMIUM, CHROMIUM_ARGS } from "../../ui/e2e/chromium.mjs";
+import { launchDevhost } from "../../ui/tests/devhost-process.mjs";
 
 export const ui = fileURLToPath(new URL("../../ui", import.meta.url));
 export const uiRequire = createRequire(join(ui, "package.json"));
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-/** Starts the development host on new folders under `root`. */
+/** Starts the development host on new folders under `root`, as the tests start it. */
 export async function startDevhost(binary, root) {
   const data = join(root, "data");
   const home = join(root, "home");
   mkdirSync(data);
   mkdirSync(home);
-  const child = spawn(binary, ["--data-dir", data, "--home", home], { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((done, fail) => {
-    createInterface({ input: child.stdout }).once("line", done);
-    child.once("exit", (code) => fail(new Error(`development host exited with status ${code}`)));
-  });
-  const [, url, port, token] = /^QUORVANEL_DEVHOST (http:\/\/127\.0\.0\.1:(\d+)\/\?token=(\w+))$/.exec(line);
-  const origin = `http://127.0.0.1:${port}`;
-  const call = async (cmd, args) => {
-    const r = await fetch(`${origin}/__bridge`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Bridge-Token": token },
-      body: JSON.stringify({ cmd, args }),
-    });
-    const body = await r.json();
-    if (!body.ok) throw new Error(body.error);
-    return body.value;
-  };
-  return { url, origin, token, call, data, stop: () => child.kill("SIGTERM") };
+  const host = await launchDevhost(binary, { dataDir: data, home });
+  return { ...host, data, stop: host.end };
 }
-
-/** The switches every benchmark starts Chromium with. */
-export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 /** Chromium with a profile of its own; `close()` ends it and removes the profile. */
 export async function launchChromium() {
   const { chromium } = uiRequire("playwright-core");
   const profile = mkdtempSync(join(tmpdir(), "qv-bench-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
+    executablePath: CHROMIUM,
     headless: true,
     viewport: { width: 1200, height: 800 },
     args: CHROMIUM_ARGS,

@@ -33,8 +33,10 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
-import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+from desktop import App, Desktop, Failure, loopback_only  # noqa: E402  (Xvfb, D-Bus and program handling)
+from memory import peak_kib  # noqa: E402
 
 PASSES = int(os.environ.get("QV_BENCH_PASSES", "2"))
 NOTES = 10000
@@ -59,6 +61,16 @@ def probe_text(*names):
     return "\n".join(texts)
 
 
+def notes_and_answer(root, count):
+    """`count` generated notes (bench/export's) in a file in `root`; where in `root` the
+    seeding run of our window writes the select's answer; the probe's line that names
+    that file to the page. The two paths and the line."""
+    notes, answer = os.path.join(root, "notes.json"), os.path.join(root, "answer.json")
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "export", "generate_notes.py"), str(count), notes],
+                   check=True)
+    return notes, answer, "window.__qvBenchAnswerFile = %s;" % json.dumps(answer)
+
+
 def probe_script(path):
     """The notes store bundled for the page, then the probe."""
     bundle = subprocess.run(
@@ -69,20 +81,15 @@ def probe_script(path):
         f.write(bundle + "\n" + probe_text("seed_notes.js", "bridge_probe.js"))
 
 
-def peak_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        return int(next(line for line in status if line.startswith("VmHWM")).split()[1])
-
-
 def measure(desktop, command, env=None):
-    app = desktop_test.App(desktop, command, env=env)
+    app = App(desktop, command, env=env)
     try:
         text = app.wait_line("RESULT ", timeout=600)
         result = json.loads(text)
         result["peak_kib"] = peak_kib(app.process.pid)
         print("  (%s window measured)" % result["window"], file=sys.stderr, flush=True)
         return result
-    except desktop_test.Failure:
+    except Failure:
         failed = [line for line in app.seen if line.startswith("FAILED ")]
         raise SystemExit("bridge bench: %s: %s" % (command[0], failed or app.stderr()[-2000:]))
     finally:
@@ -102,20 +109,17 @@ def export_alone(build, notes, home):
 
 def main():
     build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    desktop_test.loopback_only()
+    loopback_only()
 
     root = tempfile.mkdtemp(prefix="qv-bridge-bench-")
-    desktop = desktop_test.Desktop(root)
+    desktop = Desktop(root)
     try:
-        notes = os.path.join(root, "notes.json")
-        answer = os.path.join(root, "answer.json")
-        subprocess.run([sys.executable, os.path.join(HERE, "..", "export", "generate_notes.py"), str(NOTES), notes],
-                       check=True)
+        notes, answer, answer_line = notes_and_answer(root, NOTES)
         probe = os.path.join(root, "probe.js")
         probe_script(probe)
         ours_probe = os.path.join(root, "ours-probe.js")
         with open(ours_probe, "w") as f, open(probe) as p:
-            f.write("window.__qvBenchAnswerFile = %s;\n" % json.dumps(answer) + p.read())
+            f.write(answer_line + "\n" + p.read())
         ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app"), "--probe", ours_probe, "notes=" + notes]
         bare = [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist, "--probe", probe,
                 "notes=" + notes, "answer=" + answer, "answer_ascii=" + answer + ".ascii"]

@@ -16,14 +16,13 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
-import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from desktop import App, Desktop, loopback_only  # noqa: E402  (Xvfb, D-Bus and program handling)
 from bridge_bench import goal_text  # noqa: E402
 
 RUNS = 7
@@ -34,7 +33,7 @@ def time_to_dcl(desktop, command, marks=None):
     """Seconds from starting the process to DOMContentLoaded; `marks` gets the time the
     window was made."""
     started = time.monotonic()
-    app = desktop_test.App(desktop, command)
+    app = App(desktop, command)
     try:
         app.wait_line("WINDOW")
         window = time.monotonic() - started
@@ -47,7 +46,7 @@ def time_to_dcl(desktop, command, marks=None):
 
 
 def roundtrip(desktop, command):
-    app = desktop_test.App(desktop, command)
+    app = App(desktop, command)
     try:
         return json.loads(app.wait_line("ROUNDTRIP ", timeout=120))
     finally:
@@ -56,12 +55,12 @@ def roundtrip(desktop, command):
 
 def main():
     build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    desktop_test.loopback_only()
+    loopback_only()
 
     ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app")]
     peer = [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist]
     root = tempfile.mkdtemp(prefix="qv-desktop-bench-")
-    desktop = desktop_test.Desktop(root)
+    desktop = Desktop(root)
     try:
         # One unmeasured start of each warms the page cache and the shader cache.
         time_to_dcl(desktop, ours)

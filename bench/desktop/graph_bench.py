@@ -29,8 +29,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
-import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from desktop import App, Desktop, Failure, loopback_only  # noqa: E402  (Xvfb, D-Bus and program handling)
 from bridge_bench import probe_text  # noqa: E402
 from reread_bench import MIB, Sampler  # noqa: E402
 
@@ -61,7 +61,7 @@ def measure(desktop, command, started, limits):
     """Runs `command` until its RESULT line, the web process's PSS sampled meanwhile;
     stops it once that passes the memory cap or a step its time limit (`limits`)."""
     open_limit, steps_limit, memory_cap = limits
-    app = desktop_test.App(desktop, command)
+    app = App(desktop, command)
     sampler = Sampler(app)
     sampler.phase = "start"
     figures = {}
@@ -69,7 +69,7 @@ def measure(desktop, command, started, limits):
         while True:
             try:
                 line = app.wait_line("", timeout=1)
-            except desktop_test.Failure as failure:
+            except Failure as failure:
                 if app.process.poll() is not None:
                     raise
                 peak = max((web_pss(p) for ps in sampler.parts.values() for p in ps), default=0)
@@ -199,9 +199,9 @@ def report(size):
 def main():
     build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     sizes = [int(s) for s in os.environ.get("QV_BENCH_GRAPH_SIZES", ",".join(map(str, SIZES))).split(",")]
-    desktop_test.loopback_only()
+    loopback_only()
     root = tempfile.mkdtemp(prefix="qv-graph-bench-")
-    desktop = desktop_test.Desktop(root)
+    desktop = Desktop(root)
     try:
         bundled = os.path.join(root, "entry.js")
         subprocess.run(["node", "--input-type=module", "-e",

@@ -24,7 +24,6 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -32,9 +31,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop", "gtk"))
-import desktop_test  # noqa: E402  (Xvfb, D-Bus and program handling)
-from bridge_bench import goal_text, probe_text  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from desktop import App, Desktop, Failure, loopback_only  # noqa: E402  (Xvfb, D-Bus and program handling)
+from bridge_bench import goal_text, notes_and_answer, probe_text  # noqa: E402
 
 NOTES = 10000
 STALL_TARGET = 1.3
@@ -106,7 +105,7 @@ class Sampler:
 
 def measure(desktop, command, phases):
     """Runs `command` until its RESULT line; its memory sampled in each of `phases`."""
-    app = desktop_test.App(desktop, command)
+    app = App(desktop, command)
     sampler = Sampler(app)
     try:
         while True:
@@ -122,7 +121,7 @@ def measure(desktop, command, phases):
                 result["memory"] = sampler.samples
                 result["parts"] = sampler.parts
                 return result
-    except desktop_test.Failure as failure:
+    except Failure as failure:
         raise SystemExit("re-read bench: %s: %s; %s" % (command[0], failure, app.stderr()[-2000:]))
     finally:
         sampler.stop()
@@ -131,20 +130,17 @@ def measure(desktop, command, phases):
 
 def main():
     build, dist = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    desktop_test.loopback_only()
+    loopback_only()
     root = tempfile.mkdtemp(prefix="qv-reread-bench-")
-    desktop = desktop_test.Desktop(root)
+    desktop = Desktop(root)
     try:
-        notes = os.path.join(root, "notes.json")
-        answer = os.path.join(root, "answer.json")
-        subprocess.run([sys.executable, os.path.join(HERE, "..", "export", "generate_notes.py"), str(NOTES), notes],
-                       check=True)
+        notes, answer, answer_line = notes_and_answer(root, NOTES)
         probes = {}
         for mode in ("ours", "floor", "cards", "empty"):
             probes[mode] = os.path.join(root, mode + ".js")
             with open(probes[mode], "w") as f:
-                f.write("window.__qvBenchMode = %s; window.__qvBenchAnswerFile = %s;\n%s"
-                        % (json.dumps(mode), json.dumps(answer), probe_text("seed_notes.js", "reread_probe.js")))
+                f.write("window.__qvBenchMode = %s; %s\n%s"
+                        % (json.dumps(mode), answer_line, probe_text("seed_notes.js", "reread_probe.js")))
         ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app"), "--app-probe", probes["ours"]]
         bare = lambda mode, named: [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist,  # noqa: E731
                                     "--probe", probes[mode], named]

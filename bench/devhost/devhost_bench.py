@@ -24,6 +24,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+from memory import peak_kib  # noqa: E402
+
 RUNS = 9
 QUERY = "SELECT * FROM notes ORDER BY created_at DESC"
 DB = "sqlite:quorvanel.db"
@@ -64,10 +67,6 @@ class Server:
                         "--data-binary", "@" + body_file, "http://127.0.0.1:%d/__bridge" % self.port],
                        check=True)
         return time.monotonic() - start
-
-    def peak_kib(self):
-        with open("/proc/%d/status" % self.process.pid) as status:
-            return int(next(line for line in status if line.startswith("VmHWM")).split()[1])
 
     def stop(self):
         self.process.terminate()
@@ -127,14 +126,14 @@ def select(build, root):
         answer = os.path.join(root, "answer.json")
         host.post(call, answer)
         answer_size = os.path.getsize(answer)
-        before = host.peak_kib()
+        before = peak_kib(host.process.pid)
         ours, peer = [], []
         for _ in range(RUNS):
             ours.append(host.post(call))
             start = time.monotonic()
             subprocess.run(["sqlite3", "-json", db_file, QUERY], stdout=subprocess.DEVNULL, check=True)
             peer.append(time.monotonic() - start)
-        peak = host.peak_kib()
+        peak = peak_kib(host.process.pid)
         # Measured apart: a child's peak counts what it held before exec, this script's
         # memory included.
         timed = subprocess.run(["/usr/bin/time", "-f", "%M", "sqlite3", "-json", db_file, QUERY],

@@ -12,12 +12,12 @@
 // Both pages carry the same stylesheet, the graph's colour variables, edge defaults and
 // canvas furniture (dots, controls, minimap), on a canvas of the same size.
 //   node bench.mjs DEVHOST_BINARY
-import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { bundle, median, startDevhost, withChromium } from "../common/browser.mjs";
+import { seedNotes } from "../common/seed.mjs";
 import { ENTITIES, graphNotes, TAGS } from "./notes.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -46,21 +46,6 @@ const devhostBinary = process.argv[2];
 // off, shows how much of each figure that blur holds (printed only, no goal).
 const UNBLURRED_CSS = ".graph-node-wrapper { backdrop-filter: none !important; }";
 const SIDES = process.env.QV_BENCH_UNBLURRED === "1" ? ["baseline", "ours", "unblurred"] : ["baseline", "ours"];
-
-function seedSql() {
-  const q = (s) => `'${s.replaceAll("'", "''")}'`;
-  const list = (xs) => q(JSON.stringify(xs));
-  const rows = graphNotes(NOTES).map(
-    (n) =>
-      `(${q(n.id)}, ${q(n.title)}, ${q(n.content)}, ${list(n.tags)}, ${list(n.entities)}, ${list(n.connections)}, ` +
-      `${q(n.summary)}, ${q(n.source)}, ${q(n.image)}, ${q(n.created_at)}, ${q(n.updated_at)})`,
-  );
-  return (
-    "BEGIN;\nINSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) VALUES\n" +
-    rows.join(",\n") +
-    ";\nCOMMIT;\n"
-  );
-}
 
 /** A fresh page with the stylesheet, a full-window container and the bench script. */
 async function freshPage(context, host, script, extraCss) {
@@ -219,8 +204,7 @@ const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
 const host = await startDevhost(devhostBinary, root);
 try {
   await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
-  const seeded = spawnSync("sqlite3", [join(host.data, "quorvanel.db")], { input: seedSql(), maxBuffer: 1 << 28 });
-  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  seedNotes(join(host.data, "quorvanel.db"), graphNotes(NOTES));
   const script = bundle(join(here, "entry.tsx"));
 
   const result = await withChromium(host, async (context) => {

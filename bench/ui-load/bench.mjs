@@ -16,6 +16,7 @@ import { brotliCompressSync, gzipSync } from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { openBarePage } from "../common/bare-chromium.mjs";
 import { median, startDevhost as startHost, ui, uiRequire } from "../common/browser.mjs";
+import { seedNotes } from "../common/seed.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const esbuild = uiRequire("esbuild");
@@ -51,24 +52,26 @@ async function startDevhost(root) {
 }
 
 // Notes of a realistic size: a paragraph, a few tags, entities and connections.
-function seedSql() {
+function realisticNotes() {
   const words = "idea meeting project review garden book travel budget research design code music".split(" ");
-  const rows = [];
-  for (let i = 0; i < NOTES; i++) {
+  return Array.from({ length: NOTES }, (_, i) => {
     const pick = (n) => Array.from({ length: n }, (_, k) => words[(i * 7 + k * 3) % words.length]);
     const content = `Note ${i}: ` + Array.from({ length: 40 }, (_, k) => words[(i + k) % words.length]).join(" ");
     const at = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
-    const q = (s) => `'${s.replaceAll("'", "''")}'`;
-    rows.push(
-      `(${q(`note-${i}`)}, ${q(`Title ${i}`)}, ${q(content)}, ${q(JSON.stringify(pick(3)))}, ${q(JSON.stringify(pick(2)))}, ` +
-        `${q(JSON.stringify(pick(2)))}, ${q(`Summary of note ${i}`)}, 'text', '', ${q(at)}, ${q(at)})`,
-    );
-  }
-  return (
-    "BEGIN;\nINSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at) VALUES\n" +
-    rows.join(",\n") +
-    ";\nCOMMIT;\n"
-  );
+    return {
+      id: `note-${i}`,
+      title: `Title ${i}`,
+      content,
+      tags: pick(3),
+      entities: pick(2),
+      connections: pick(2),
+      summary: `Summary of note ${i}`,
+      source: "text",
+      image: "",
+      created_at: at,
+      updated_at: at,
+    };
+  });
 }
 
 // One sqlite3 -json of the table, timed from its start to its exit.
@@ -183,8 +186,7 @@ const host = await startDevhost(root);
 try {
   await host.call("plugin:sql|load", { db: "sqlite:quorvanel.db" });
   const db = join(host.data, "quorvanel.db");
-  const seeded = spawnSync("sqlite3", [db], { input: seedSql(), maxBuffer: 1 << 28 });
-  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  seedNotes(db, realisticNotes());
 
   const notesFile = join(root, "notes.json");
   const generated = spawnSync("python3", [join(here, "../export/generate_notes.py"), String(NOTES), notesFile]);

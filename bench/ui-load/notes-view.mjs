@@ -12,6 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchChromium, median, startDevhost } from "../common/browser.mjs";
+import { seedNotesFile } from "../common/seed.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const dist = join(here, "../../dist");
@@ -24,12 +25,6 @@ const GOAL = 2;
 const BEFORE = "project ";
 const AFTER = "project x";
 
-// Store the generated notes with sqlite3 itself, straight from their JSON.
-const SEED = `INSERT INTO notes (id, title, content, tags, entities, connections, summary, source, image, created_at, updated_at)
-SELECT value->>'id', value->>'title', value->>'content', value->'tags', value->'entities', value->'connections',
-       value->>'summary', value->>'source', value->>'image', value->>'created_at', value->>'updated_at'
-FROM json_each(readfile(?1));`;
-
 // In both pages: resolves once the frame after the current changes has been painted.
 const NEXT_PAINT = `window.__nextPaint = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));`;
 
@@ -37,9 +32,7 @@ function seed(host, work) {
   const json = join(work, "notes.json");
   const generated = spawnSync("python3", [join(here, "../export/generate_notes.py"), String(NOTES), json]);
   if (generated.status !== 0) throw new Error(`generating notes failed: ${generated.stderr}`);
-  const db = join(host.data, "quorvanel.db");
-  const seeded = spawnSync("sqlite3", [db, "-cmd", `.parameter set ?1 '${json}'`, SEED]);
-  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  seedNotesFile(join(host.data, "quorvanel.db"), json);
   return JSON.parse(readFileSync(json, "utf8"));
 }
 
