@@ -8,7 +8,7 @@
 #include "app/tray.hpp"
 #include "platform/services/services.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 struct HostService {
@@ -37,4 +37,4 @@ shell::Builder assemble() {
   return builder;
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

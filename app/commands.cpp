@@ -10,7 +10,7 @@
 #include "export/export.hpp"
 #include "platform/shell/args.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 // What a task waits on: its own files, or the model server, which may take a minute.
@@ -104,4 +104,4 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
   return false;
 }
 
-}  // namespace qv::host
+}  // namespace qv::app
