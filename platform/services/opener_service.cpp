@@ -1,4 +1,4 @@
-// The "shell" service: open, for the addresses check_openable admits, through the
+// The opener, registered as the "shell" service: open, for the addresses check_openable admits, through the
 // backend. The page cannot choose the program ("with"): the system's default opens it.
 #include <algorithm>
 #include <cctype>
@@ -60,6 +60,6 @@ Result<Unit> check_openable(std::string_view url) {
   return fail(refused(url));
 }
 
-std::unique_ptr<shell::Service> make_shell_service() { return std::make_unique<OpenerService>(); }
+std::unique_ptr<shell::Service> make_opener_service() { return std::make_unique<OpenerService>(); }
 
 }  // namespace qv::services
