@@ -1,5 +1,6 @@
-// The opener, registered as the "shell" service: open, for the addresses check_openable admits, through the
-// backend. The page cannot choose the program ("with"): the system's default opens it.
+// The opener, registered as the "shell" service: open, for the addresses check_openable
+// admits, through the backend. The page cannot choose the program ("with"): the system's
+// default opens it.
 #include <algorithm>
 #include <cctype>
 
