@@ -35,6 +35,7 @@ Answer text_answer(unsigned status, std::string_view text);
 // not read as a request.
 Answer closing_answer(unsigned status, std::string_view text);
 
+// `body` as it is, with its content type.
 Answer body_answer(std::string body, std::string content_type);
 
 // {"ok":true,"value":V} or {"ok":false,"error":"TEXT"}, V as the service wrote it.
