@@ -25,6 +25,7 @@ inline constexpr std::string_view open_failed = "Failed to open database ";
 inline constexpr std::string_view limits_not_set = ": its limits could not be set";
 inline constexpr std::string_view prepare_failed = "Failed to prepare the query";
 inline constexpr std::string_view run_failed = "Failed to run the query";
+// In place of SQLite's message when it could not even allocate the connection.
 inline constexpr std::string_view no_connection = "out of memory";
 inline std::string bind_failed(int index) { return "Failed to bind $" + std::to_string(index); }
 inline std::string unsupported_parameter(std::string_view name) {
