@@ -3,9 +3,9 @@
 // event loop, and answers when the user closes it.
 #include <string_view>
 
-#include "platform/shell/answers.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 

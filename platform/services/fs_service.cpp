@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/shell/answers.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 
 namespace qv::services {
 namespace {

@@ -1,9 +1,9 @@
 // The "global-shortcut" service. The program registers no shortcut and there is no
 // way to register one from the page here: registering is refused, and nothing is
 // ever registered.
-#include "platform/shell/answers.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 
 namespace qv::services {
 namespace {

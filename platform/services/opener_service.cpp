@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/shell/answers.hpp"
 #include "platform/services/opener.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 
