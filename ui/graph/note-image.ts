@@ -1,7 +1,7 @@
 // A note's image for the page: the file read through the host as a data URL (the page
 // cannot load files by path). Each user reads the file anew; nothing is cached.
 import { useCallback, useEffect, useState } from "react";
-import { invoke } from "../shell/bridge";
+import { invoke } from "../platform/bridge";
 
 export const READ_IMAGE = "read_image_base64";
 

@@ -1,7 +1,7 @@
 // The analysis both note dialogs offer: `process_with_ai` with the model server and model
 // from the settings, and the text the error line shows when it fails.
-import { invoke } from "../shell/bridge";
-import type { AiResponse } from "../shell/types";
+import { invoke } from "../platform/bridge";
+import type { AiResponse } from "../platform/types";
 import { DEFAULT_SETTINGS, useAppStore } from "../stores/app";
 import type { AppSettings } from "../stores/types";
 

@@ -1,6 +1,6 @@
 // The note the editor hands to the frame on save.
 import { generateId } from "../kit/utils";
-import { deriveTitle } from "../shell/new-notes";
+import { deriveTitle } from "./new-notes";
 import type { Note } from "../stores/types";
 
 export interface EditorFields {

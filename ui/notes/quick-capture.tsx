@@ -7,7 +7,7 @@ import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Input } from "../kit/input";
 import type { OpenDialogOptions } from "../platform/dialog";
-import type { CaptureSave } from "../shell/types";
+import type { CaptureSave } from "../platform/types";
 import { useAppStore, type CaptureDraft } from "../stores/app";
 import { isBlank } from "./analysis";
 import { AnalyzeButton, DialogHeader, ErrorLine, Modal } from "./dialog-parts";

@@ -2,7 +2,7 @@
 // result that comes back after `drop` (the dialog was closed, reset or given another
 // note) is thrown away instead of filling whatever the dialog holds by then.
 import { useCallback, useRef, useState } from "react";
-import type { AiResponse } from "../shell/types";
+import type { AiResponse } from "../platform/types";
 import { analysisErrorText, isBlank, requestAnalysis } from "./analysis";
 
 export interface Analysis {

@@ -24,8 +24,8 @@ import {
 import { useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
 import type { Theme } from "../stores/types";
-import { invoke } from "../shell/bridge";
-import type { ExportResult } from "../shell/types";
+import { invoke } from "../platform/bridge";
+import type { ExportResult } from "../platform/types";
 import { openUrl } from "../platform/opener";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";

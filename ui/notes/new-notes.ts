@@ -1,7 +1,7 @@
 // The notes the frame makes: the derived title rule, a captured note, the welcome note.
 import { generateId } from "../kit/utils";
 import type { Note } from "../stores/types";
-import type { AiResponse } from "./types";
+import type { AiResponse } from "../platform/types";
 
 const TITLE_LENGTH = 60;
 

@@ -16,12 +16,12 @@ import { KnowledgeGraphView } from "../graph/knowledge-graph-view";
 import { FocusMode } from "../focus/focus-mode";
 import { SettingsModal } from "../settings/settings-modal";
 import { ErrorBoundary } from "./error-boundary";
-import { capturedNote, welcomeNote } from "./new-notes";
+import { capturedNote, welcomeNote } from "../notes/new-notes";
 import { onReloadKey } from "./reload-key";
 import { Sidebar } from "./sidebar";
-import { LIGHT_QUERY } from "./theme";
+import { LIGHT_QUERY } from "../kit/theme";
 import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
-import type { CaptureSave, ViewId } from "./types";
+import type { CaptureSave, ViewId } from "../platform/types";
 import { ViewSwitch } from "./view-switch";
 
 export const NOTE_CAPTURED = "Note captured!";
