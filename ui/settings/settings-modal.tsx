@@ -24,8 +24,7 @@ import {
 import { useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
 import type { Theme } from "../stores/types";
-import { invoke } from "../platform/bridge";
-import type { ExportResult } from "../platform/types";
+import { checkOllama, exportNotes, type ExportFormat } from "../platform/commands";
 import { openUrl } from "../platform/opener";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
@@ -40,7 +39,6 @@ export const OLLAMA_DOWNLOAD = "https://ollama.com/download";
 const OPEN_FAILED = "Failed to open link:";
 
 type ConnectionStatus = "unknown" | "connected" | "disconnected";
-type ExportFormat = "markdown" | "json";
 
 const EXPORTS: { format: ExportFormat; label: string }[] = [
   { format: "markdown", label: "Export Markdown" },
@@ -161,19 +159,19 @@ export function SettingsModal() {
     try {
       // The address exactly as stored: an empty one is sent empty.
       const endpoint = useAppStore.getState().settings.ollamaEndpoint;
-      setStatus((await invoke<boolean>("check_ollama", { endpoint })) ? "connected" : "disconnected");
+      setStatus((await checkOllama(endpoint)) ? "connected" : "disconnected");
     } catch {
       setStatus("disconnected");
     }
     setTesting(false);
   };
 
-  const exportNotes = async (format: ExportFormat) => {
+  const startExport = async (format: ExportFormat) => {
     setExporting(true);
     setExportMessage("");
     try {
       const notesJson = JSON.stringify(useNoteStore.getState().notes);
-      setExportMessage(exportedMessage(await invoke<ExportResult>("export_notes", { format, notesJson })));
+      setExportMessage(exportedMessage(await exportNotes(format, notesJson)));
     } catch (error) {
       setExportMessage(exportFailedMessage(error));
     }
@@ -269,7 +267,7 @@ export function SettingsModal() {
                       size="sm"
                       className="gap-2"
                       disabled={exporting}
-                      onClick={() => void exportNotes(format)}
+                      onClick={() => void startExport(format)}
                     >
                       <FileDown className="h-4 w-4" />
                       {exporting ? "Exporting..." : label}
