@@ -1,5 +1,6 @@
 // Small helpers shared by the kit and the views: class joining, the date form of lists
-// and dialogs, identifiers, text shortening, and writes run one at a time.
+// and dialogs, identifiers, text shortening and the blank test, and writes run one at a
+// time.
 import { clsx, type ClassValue } from "clsx";
 import { twMerge } from "tailwind-merge";
 
@@ -50,6 +51,11 @@ export function generateId(): string {
 /** The text itself when it has at most n UTF-16 code units, else its first n and "...". */
 export function truncateText(text: string, n: number): string {
   return text.length <= n ? text : text.slice(0, n) + "...";
+}
+
+/** True when nothing but white space is left after trimming both ends. */
+export function isBlank(text: string): boolean {
+  return text.trim() === "";
 }
 
 /**

@@ -8,11 +8,6 @@ import type { AppSettings } from "../stores/types";
 export const AI_UNAVAILABLE = "AI unavailable. Install Ollama: ";
 export const OLLAMA_SITE = "https://ollama.com";
 
-/** Blank content (nothing but white space) can be neither analysed nor saved. */
-export function isBlank(text: string): boolean {
-  return text.trim() === "";
-}
-
 /** The command's arguments; an empty endpoint or model setting falls back to its default. */
 export function analysisArguments(text: string, settings: AppSettings): AnalysisArguments {
   return {

@@ -3,7 +3,8 @@
 // note) is thrown away instead of filling whatever the dialog holds by then.
 import { useCallback, useRef, useState } from "react";
 import type { AiResponse } from "../platform/types";
-import { analysisErrorText, isBlank, requestAnalysis } from "./analysis";
+import { isBlank } from "../kit/utils";
+import { analysisErrorText, requestAnalysis } from "./analysis";
 
 export interface Analysis {
   analysing: boolean;

@@ -7,7 +7,7 @@ import { Bold, Clock, Download, Eye, Hash, Italic, List, RotateCcw, Save, Type, 
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
 import { IconHeading } from "../kit/icon-heading";
-import { cn, oneAtATime } from "../kit/utils";
+import { cn, isBlank, oneAtATime } from "../kit/utils";
 import { useNoteStore } from "../stores/notes";
 import {
   BOLD,
@@ -20,7 +20,6 @@ import {
   countWords,
   exportContent,
   insertListMarker,
-  isBlank,
   newPadNote,
   padFields,
   previewLines,
