@@ -9,19 +9,37 @@ import { cn } from "./utils";
 
 type Motion = Pick<MotionProps, "initial" | "animate" | "exit">;
 
+/** The backdrop's motion unless a dialog gives its own: it fades in and out. */
+const FADE: Motion = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
+
+/** The panel's motion unless a dialog gives its own: it fades in as it grows and rises. */
+const FADE_AND_RISE: Motion = {
+  initial: { opacity: 0, scale: 0.95, y: 10 },
+  animate: { opacity: 1, scale: 1, y: 0 },
+  exit: { opacity: 0, scale: 0.95, y: 10 },
+};
+
 export interface ModalProps {
   open: boolean;
   /** A click on the dimmed backdrop: pressed and released there, not in the panel. */
   onBackdropClick: () => void;
   /** The id of the panel's heading, which names the dialog. */
   labelledBy: string;
-  backdropMotion: Motion;
-  panelMotion: Motion;
+  backdropMotion?: Motion;
+  panelMotion?: Motion;
   panelClassName?: string;
   children: React.ReactNode;
 }
 
-export function Modal({ open, onBackdropClick, labelledBy, backdropMotion, panelMotion, panelClassName, children }: ModalProps) {
+export function Modal({
+  open,
+  onBackdropClick,
+  labelledBy,
+  backdropMotion = FADE,
+  panelMotion = FADE_AND_RISE,
+  panelClassName,
+  children,
+}: ModalProps) {
   const { panel, backdrop } = useModal(open, onBackdropClick);
   return (
     <AnimatePresence>

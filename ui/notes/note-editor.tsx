@@ -81,12 +81,6 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
       open={open}
       onBackdropClick={onClose}
       labelledBy="note-editor-heading"
-      backdropMotion={{ initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } }}
-      panelMotion={{
-        initial: { opacity: 0, scale: 0.95, y: 10 },
-        animate: { opacity: 1, scale: 1, y: 0 },
-        exit: { opacity: 0, scale: 0.95, y: 10 },
-      }}
       panelClassName="flex max-h-[85vh] max-w-2xl flex-col"
     >
       <DialogHeader icon={Brain} id="note-editor-heading" title={note ? "Edit Note" : "New Note"}>

@@ -181,12 +181,6 @@ export function SettingsModal() {
       open={settingsOpen}
       onBackdropClick={close}
       labelledBy="settings-heading"
-      backdropMotion={{ initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } }}
-      panelMotion={{
-        initial: { opacity: 0, scale: 0.95, y: 10 },
-        animate: { opacity: 1, scale: 1, y: 0 },
-        exit: { opacity: 0, scale: 0.95, y: 10 },
-      }}
       panelClassName="max-h-[80vh] max-w-lg overflow-hidden"
     >
       <DialogHeader icon={Settings} id="settings-heading" title="Settings" className="p-4">
