@@ -13,8 +13,10 @@ frame time while idle, a click on a note (ours until its side panel shows, the b
 window until the node is drawn selected), the frame time while a note is dragged, and
 the web process's PSS once a second. Goals at 1,000 notes: opening <= 1.5x the bare
 window, idle and drag frame time <= 1.2x, the click <= 100 ms; at 10,000 notes: a drawn
-canvas within 10 s and the web process under 2 GiB. A side whose web process passes
-MEMORY_CAP is stopped there, so that the machine is not exhausted.
+canvas within 10 s and the web process under 2 GiB. Each side is bounded by the limits
+of its size (LIMITS): one whose web process passes its memory cap, or whose opening or
+later steps take longer, is stopped there with what it measured, so that neither the
+machine is exhausted nor the bench held for many minutes by a figure already past its goal.
 """
 
 import json
@@ -35,14 +37,15 @@ from reread_bench import MIB, Sampler  # noqa: E402
 GRAPH = os.path.join(HERE, "..", "ui-graph")
 UI = os.path.join(HERE, "..", "..", "ui")
 SIZES = (1000, 10000)
-OPEN_LIMIT_S = 150
-# The idle frames, the click and the drag after the canvas is drawn.
-STEPS_LIMIT_S = 180
-MEMORY_CAP = 4096 * MIB
 GOALS = {"open": 1.5, "idle": 1.2, "drag": 1.2}
 CLICK_GOAL_MS = 100
 LARGE_OPEN_GOAL_MS = 10000
 LARGE_MEMORY_GOAL = 2048 * MIB
+# Per size: the opening's limit, the limit of the steps after it (idle frames, click,
+# drag), the web process's memory cap. The larger notebook's goals are absolute, so it
+# stops soon after they are past (a canvas six times later than its goal, the memory goal
+# passed); the smaller one runs long enough to have its ratios on a loaded machine too.
+LIMITS = {1000: (120, 120, 4096 * MIB), 10000: (60, 60, LARGE_MEMORY_GOAL)}
 WEB_PROCESS = "WebKitWebProces"  # as /proc/PID/comm cuts it
 # With QV_BENCH_UNBLURRED=1 both sides draw their nodes without the backdrop blur, to show
 # how much of each figure the blur holds (the goals still apply to the figures printed).
@@ -54,9 +57,10 @@ def web_pss(parts):
     return sum(size for name, size in parts.items() if name.startswith(WEB_PROCESS))
 
 
-def measure(desktop, command, started):
+def measure(desktop, command, started, limits):
     """Runs `command` until its RESULT line, the web process's PSS sampled meanwhile;
-    stops it once that passes MEMORY_CAP."""
+    stops it once that passes the memory cap or a step its time limit (`limits`)."""
+    open_limit, steps_limit, memory_cap = limits
     app = desktop_test.App(desktop, command)
     sampler = Sampler(app)
     sampler.phase = "start"
@@ -71,13 +75,13 @@ def measure(desktop, command, started):
                 peak = max((web_pss(p) for ps in sampler.parts.values() for p in ps), default=0)
                 seconds = time.monotonic() - started[0]
                 stopped = None
-                if peak > MEMORY_CAP:
-                    stopped = "its web process passed %.0f MiB" % (MEMORY_CAP / MIB)
-                elif sampler.phase == "open" and seconds > OPEN_LIMIT_S + 30:
+                if peak > memory_cap:
+                    stopped = "its web process passed %.0f MiB" % (memory_cap / MIB)
+                elif sampler.phase == "open" and seconds > open_limit + 30:
                     # A page too busy to run its own clock answers nothing at all.
                     stopped = "the page answered nothing"
-                elif seconds > OPEN_LIMIT_S + STEPS_LIMIT_S:
-                    stopped = "its steps took longer than %d s" % STEPS_LIMIT_S
+                elif seconds > open_limit + steps_limit:
+                    stopped = "its steps took longer than %d s" % steps_limit
                 if stopped:
                     return dict(figures, stopped=stopped, seconds=seconds, web_peak=peak)
                 continue
@@ -110,13 +114,14 @@ def run_size(desktop, build, dist, root, bundled, notes_count):
     nodes = len(generated) + len({t for n in generated for t in n["tags"]}) + len({e for n in generated for e in n["entities"]})
     css_dir = os.path.join(dist, "assets")
     css = os.path.join(css_dir, next(name for name in os.listdir(css_dir) if name.endswith(".css")))
+    limits = LIMITS[notes_count]
     probes = {}
     for mode in ("ours", "bare"):
         probes[mode] = os.path.join(root, "%s-%d.js" % (mode, notes_count))
         with open(probes[mode], "w") as f:
             f.write("window.__qvBenchMode = %s; window.__qvBenchNodes = %d; window.__qvBenchNotes = %d; "
                     "window.__qvBenchOpenLimit = %d; window.__qvBenchCss = %s;\n"
-                    % (json.dumps(mode), nodes, notes_count, OPEN_LIMIT_S * 1000, json.dumps(EXTRA_CSS)))
+                    % (json.dumps(mode), nodes, notes_count, limits[0] * 1000, json.dumps(EXTRA_CSS)))
             if mode == "bare":
                 f.write(bundled + "\n")
             f.write(probe_text("seed_notes.js") + "\n")
@@ -125,9 +130,9 @@ def run_size(desktop, build, dist, root, bundled, notes_count):
             f.write(probe_text("graph_probe.js"))
     ours = [os.path.join(build, "bench", "desktop", "desktop_startup_app"), "--app-probe", probes["ours"]]
     started = [time.monotonic()]
-    measure(desktop, ours + ["notes=" + notes], started)  # seeds the notebook
+    measure(desktop, ours + ["notes=" + notes], started, limits)  # seeds the notebook
     started = [time.monotonic()]
-    result = measure(desktop, ours, started)
+    result = measure(desktop, ours, started, limits)
     box = os.path.join(root, "box.json")
     with open(box, "w") as f:
         # A canvas never drawn: the box the view gives its canvas in this window.
@@ -135,11 +140,11 @@ def run_size(desktop, build, dist, root, bundled, notes_count):
     bare = [os.path.join(build, "bench", "desktop", "desktop_minimal_window"), dist, "--probe", probes["bare"],
             "notes=" + notes, "box=" + box, "css=" + css]
     started = [time.monotonic()]
-    peer = measure(desktop, bare, started)
-    return {"notes": notes_count, "nodes": nodes, "edges": notes_count * 8, "ours": result, "bare": peer}
+    peer = measure(desktop, bare, started, limits)
+    return {"notes": notes_count, "open_limit": limits[0], "nodes": nodes, "edges": notes_count * 8, "ours": result, "bare": peer}
 
 
-def describe(side):
+def describe(side, open_limit):
     got = ", ".join("%s %.0f ms" % (key, side[key]) for key in ("open", "idle", "click", "drag") if has(side, key))
     memory = "web process peak %.0f MiB" % (side["web_peak"] / MIB)
     if side.get("web_settled"):
@@ -147,7 +152,7 @@ def describe(side):
     if side.get("stopped"):
         return "stopped after %.0f s: %s; measured: %s (%s)" % (side["seconds"], side["stopped"], got or "nothing", memory)
     if not has(side, "open"):
-        return "not drawn within %d s (%d of %d nodes drawn) (%s)" % (OPEN_LIMIT_S, side["drawn"], side["nodes"], memory)
+        return "not drawn within %d s (%d of %d nodes drawn) (%s)" % (open_limit, side["drawn"], side["nodes"], memory)
     return "%s (%s)" % (got, memory)
 
 
@@ -158,8 +163,8 @@ def has(side, key):
 def report(size):
     ours, bare = size["ours"], size["bare"]
     print("%d notes: %d nodes, %d edges" % (size["notes"], size["nodes"], size["edges"]))
-    print("  ours: " + describe(ours))
-    print("  bare: " + describe(bare))
+    print("  ours: " + describe(ours, size["open_limit"]))
+    print("  bare: " + describe(bare, size["open_limit"]))
     ok = True
     if size["notes"] == SIZES[0]:
         for key, name in (("open", "opening the view to a drawn canvas"), ("idle", "frame time while idle"),

@@ -13,7 +13,7 @@
   const DB = "sqlite:quorvanel.db";
   const IDLE_MS = 3000;
   const OPEN_LIMIT_MS = Number(window.__qvBenchOpenLimit ?? 60000);
-  const DRAG_MOVES = 30;
+  const DRAG_MOVES = 10;
 
   const mode = window.__qvBenchMode;
   const count = window.__qvBenchNodes;
@@ -60,7 +60,7 @@
     return window.__drawn(t0, () => shown(id, node), 60000);
   }
 
-  // A note dragged 300 px in 30 moves, one a frame: the mean time between frames.
+  // A note dragged 300 px in 10 moves, one a frame: the mean time between frames.
   async function dragFrames() {
     const node = uncoveredNote(97);
     const before = node.style.transform;

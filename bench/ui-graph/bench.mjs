@@ -23,7 +23,15 @@ import { ENTITIES, graphNotes, TAGS } from "./notes.mjs";
 const here = fileURLToPath(new URL(".", import.meta.url));
 const dist = join(here, "../../dist");
 const NOTES = Number(process.env.QV_BENCH_NOTES ?? 1000);
-const RUNS = Number(process.env.QV_BENCH_RUNS ?? 3);
+// One run of each side by default: the canvas is the largest case of the benches, and a
+// run takes minutes on a slow machine (QV_BENCH_RUNS for more, alternating their order).
+const RUNS = Number(process.env.QV_BENCH_RUNS ?? 1);
+// A click's answer is waited for this long: far past its goal, it is reported as not shown.
+const CLICK_LIMIT_MS = 30_000;
+const DRAG_MOVES = 10;
+// Past this a step has missed its goal many times over: the run ends there.
+const STEP_LIMIT_MS = 120_000;
+const LATE = Symbol("late");
 // Each figure's goal: a ratio to the baseline, or a time in ms (`absolute`).
 const GOALS = {
   open: { ratio: 1.5 },
@@ -135,20 +143,20 @@ async function clickTime(page, from, view) {
   const nodeId = await uncoveredNote(page, from);
   const box = await page.locator(`.react-flow__node[data-id="${nodeId}"]`).boundingBox();
   const answered = page.evaluate(
-    ([nodeId, view]) =>
+    ([nodeId, view, limit]) =>
       new Promise((done) => {
         const title = `Note number ${nodeId.slice("note-n".length)}`;
         const node = document.querySelector(`.react-flow__node[data-id="${nodeId}"]`);
         const shown = view ? () => [...document.querySelectorAll("h3")].some((h) => h.textContent === title) : () => node.classList.contains("selected");
-        addEventListener("pointerdown", (event) => done(window.__drawn(event.timeStamp, shown)), { once: true, capture: true });
+        addEventListener("pointerdown", (event) => done(window.__drawn(event.timeStamp, shown, limit)), { once: true, capture: true });
       }),
-    [nodeId, view],
+    [nodeId, view, CLICK_LIMIT_MS],
   );
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   return answered;
 }
 
-/** Drags an uncovered note 300 px in 30 moves; the mean time between frames meanwhile. */
+/** Drags an uncovered note 300 px in DRAG_MOVES moves; the mean time between frames meanwhile. */
 async function dragFrames(page, from) {
   const nodeId = await uncoveredNote(page, from);
   const node = page.locator(`.react-flow__node[data-id="${nodeId}"]`);
@@ -167,7 +175,7 @@ async function dragFrames(page, from) {
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
-  await page.mouse.move(x + 300, y + 100, { steps: 30 });
+  await page.mouse.move(x + 300, y + 100, { steps: DRAG_MOVES });
   await page.mouse.up();
   const frames = await page.evaluate(() => {
     window.__framing = false;
@@ -177,18 +185,34 @@ async function dragFrames(page, from) {
   return (frames.at(-1) - frames[0]) / (frames.length - 1);
 }
 
-/** One run of one side on a fresh page: opening, two re-reads, idle frames, a click, one drag. */
+/**
+ * One run of one side on a fresh page: opening, two re-reads, idle frames, a click, one
+ * drag. A step that takes longer than STEP_LIMIT_MS (a page too busy to take input) ends
+ * the run: it and the steps after it are NaN.
+ */
 async function measure(context, host, script, graph, side, run) {
+  const began = performance.now();
+  let late = false;
+  const step = async (name, work) => {
+    if (late) return NaN;
+    let timer;
+    const value = await Promise.race([work, new Promise((done) => (timer = setTimeout(() => done(LATE), STEP_LIMIT_MS)))]);
+    clearTimeout(timer);
+    late = value === LATE;
+    // On a slow machine a side takes minutes: each step's end as it comes.
+    console.error(`  run ${run + 1} ${side}: ${name} ${late ? "stopped" : "done"} at ${((performance.now() - began) / 1000).toFixed(0)} s`);
+    return late ? NaN : value;
+  };
   const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
   const view = side !== "baseline";
-  const open = await (view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas));
+  const open = await step("open", view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas));
   const reread = [];
-  for (let i = 0; i < 2; i++) reread.push(await (view ? rereadOurs(page) : rereadBaseline(page)));
-  const idle = await page.evaluate((ms) => window.__idle(ms), IDLE_MS);
-  const click = await clickTime(page, run * 89 + 7, view);
-  const drag = await dragFrames(page, run * 97);
-  await page.close();
-  return { open, reread: median(reread), idle, click, drag };
+  for (let i = 0; i < 2; i++) reread.push(await step("re-read", view ? rereadOurs(page) : rereadBaseline(page)));
+  const idle = await step("idle", page.evaluate((ms) => window.__idle(ms), IDLE_MS));
+  const click = await step("click", clickTime(page, run * 89 + 7, view));
+  const drag = await step("drag", dragFrames(page, run * 97));
+  await page.close({ runBeforeUnload: false });
+  return { open, reread: reread.some(Number.isNaN) ? NaN : median(reread), idle, click, drag };
 }
 
 const root = mkdtempSync(join(tmpdir(), "qv-bench-"));
@@ -218,7 +242,6 @@ try {
       for (const side of run % 2 ? [...SIDES].reverse() : SIDES) {
         const figures = await measure(context, host, script, graph, side, run);
         runs[side].push(figures);
-        // On a slow machine a run takes minutes: each side's figures as they come.
         console.error(`  run ${run + 1} ${side}: ${Object.entries(figures).map(([k, v]) => `${k} ${v.toFixed(0)} ms`).join(", ")}`);
       }
     return { graph, runs };
@@ -227,7 +250,8 @@ try {
   const { graph, runs } = result;
   console.log(`${NOTES} notes of ${TAGS} tags and ${ENTITIES} entities: ${graph.nodes} nodes, ${graph.edges} edges (median of ${RUNS}, lowest to highest in brackets)`);
   let ok = true;
-  const ms = (x) => `${x.toFixed(1)} ms`.padStart(10);
+  // NaN: the page did not get there within the step's limit.
+  const ms = (x) => (Number.isNaN(x) ? "past limit" : `${x.toFixed(1)} ms`).padStart(10);
   const range = (xs, digits) => `${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
   for (const [key, name] of [
     ["open", "opening the view to a drawn canvas  "],

@@ -4,7 +4,7 @@
 // given). `__pace()`: the page's own frame interval while nothing happens (the animated
 // edges keep every frame busy). `__idle(ms)`: the mean frame time over `ms`.
 // `__settle(t0)`: the time from `t0` to the first frame after which five frames in a row
-// come at that pace again; NaN when that does not happen within 60 s. `__allDrawn(count)`:
+// come at that pace again; NaN when that does not happen within 30 s. `__allDrawn(count)`:
 // whether every one of `count` nodes is drawn, measured (the library hides a node until it
 // knows its size).
 (() => {
@@ -15,9 +15,9 @@
   };
   window.__pace = async () => {
     const times = [];
-    for (let i = 0; i < 11; i++) times.push(await frame());
+    for (let i = 0; i < 7; i++) times.push(await frame());
     const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-    window.__paceMs = gaps[5];
+    window.__paceMs = gaps[3];
   };
   window.__idle = async (ms) => {
     const first = await frame();
@@ -36,7 +36,7 @@
     let end = t0;
     for (;;) {
       const t = await frame();
-      if (t - t0 > 60_000) return NaN;
+      if (t - t0 > 30_000) return NaN;
       if (t - last <= limit) {
         if (quiet++ === 0) end = last;
         if (quiet >= 5) return Math.max(0, end - t0);

@@ -1,17 +1,20 @@
 // The notes view with 10,000 notes in Chromium through the development host, against a
-// plain page in the same browser that renders the same cards the view renders (the
-// first matches' card texts as DOM elements, no framework, no animation): opening the
-// view until its cards are painted, and one keystroke in its search field until the
-// filtered list is painted. The same page rendering every match is printed beside it.
+// plain page in the same browser that renders the same cards the view renders (the first
+// matches, each a copy of the view's own card markup under the application's stylesheet,
+// so its translucent fill and backdrop blur count on both sides; no framework, no
+// animation): opening the view until its cards are painted, and one keystroke in its
+// search field until the filtered list is painted. For reference: the same cards as bare
+// text elements, and bare text elements for every match.
 //   node notes-view.mjs DEVHOST_BINARY
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchChromium, median, startDevhost } from "../common/browser.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
+const dist = join(here, "../../dist");
 const NOTES = 10_000;
 const RUNS = 9;
 /** Ours against the fair peer, opening and keystroke alike. */
@@ -69,7 +72,25 @@ async function timeApp(context, host) {
       await window.__nextPaint();
       times.push(performance.now() - start);
     }
-    return { times, fades, cards: document.querySelectorAll("[data-note-id]").length };
+    // The view's look for the peer: a card that shows every part (tags, summary), without
+    // the inline styles of its entrance animation, and the classes around the list.
+    const cards = [...document.querySelectorAll("[data-note-id]")];
+    const full = cards.find((c) => c.querySelector("h3 ~ *") && c.querySelector(".flex-wrap") && c.querySelector("p.line-clamp-1"));
+    if (!full) throw new Error("no card shows tags and a summary");
+    const template = full.cloneNode(true);
+    for (const e of [template, ...template.querySelectorAll("[style]")]) e.removeAttribute("style");
+    const grid = full.parentElement;
+    const area = grid.parentElement.parentElement;
+    const r = area.getBoundingClientRect();
+    const look = {
+      html: document.documentElement.className,
+      body: document.body.className,
+      area: area.className,
+      box: { left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px` },
+      grid: grid.className,
+      card: template.outerHTML,
+    };
+    return { times, fades, cards: cards.length, look };
   }, RUNS);
   const search = await page.evaluate(
     async ({ runs, before, after }) => {
@@ -96,13 +117,30 @@ async function timeApp(context, host) {
   return { open, search };
 }
 
-/** The plain page: every matching note's card texts as DOM elements in a two-column grid. */
-async function timeBaseline(context, notes, limit = Infinity) {
+/**
+ * The plain page: the matching notes as cards in the list's grid, at most `limit`. With
+ * `look` (from the view) each card is a copy of the view's card markup with the note's
+ * texts, under the application's stylesheet in the view's list box; without it, bare text
+ * elements in a two-column grid.
+ */
+async function timeBaseline(context, notes, { limit = Infinity, look } = {}) {
   const page = await context.newPage();
-  await page.setContent('<div id="list" style="display:grid;grid-template-columns:1fr 1fr;gap:12px;height:700px;overflow:auto"></div>');
+  if (look) {
+    await page.setContent(`<html class="${look.html}"><body class="${look.body}"><div id="area"><div id="list"></div></div></body></html>`);
+    const css = readdirSync(join(dist, "assets")).find((name) => name.endsWith(".css"));
+    await page.addStyleTag({ path: join(dist, "assets", css) });
+    await page.evaluate((look) => {
+      const area = document.getElementById("area");
+      area.className = look.area;
+      Object.assign(area.style, { position: "fixed", ...look.box });
+      document.getElementById("list").className = look.grid;
+    }, look);
+  } else {
+    await page.setContent('<div id="area" style="height:700px;overflow:auto"><div id="list" style="display:grid;grid-template-columns:1fr 1fr;gap:12px"></div></div>');
+  }
   await page.evaluate(NEXT_PAINT);
   return page.evaluate(
-    async ({ notes, runs, before, after, limit }) => {
+    async ({ notes, runs, before, after, limit, look }) => {
       const list = document.getElementById("list");
       const dates = new Intl.DateTimeFormat("en-US", {
         month: "short", day: "numeric", year: "numeric", hour: "2-digit", minute: "2-digit",
@@ -113,20 +151,44 @@ async function timeBaseline(context, notes, limit = Infinity) {
         const q = query.toLowerCase();
         return query === "" ? notes : notes.filter((_, i) => folded[i].some((t) => t.includes(q)));
       };
+      const shortened = (n) => (n.content.length <= 120 ? n.content : n.content.slice(0, 120) + "...");
       const el = (tag, text) => {
         const e = document.createElement(tag);
         e.textContent = text;
         return e;
       };
-      const card = (n) => {
+      const bareCard = (n) => {
         const c = document.createElement("div");
         c.append(el("h3", n.title || "Untitled"));
-        c.append(el("p", n.content.length <= 120 ? n.content : n.content.slice(0, 120) + "..."));
+        c.append(el("p", shortened(n)));
         for (const tag of n.tags.slice(0, 3)) c.append(el("span", tag));
         c.append(el("span", dates.format(new Date(n.created_at))));
         if (n.summary) c.append(el("p", n.summary));
         return c;
       };
+      const holder = document.createElement("template");
+      holder.innerHTML = look?.card ?? "";
+      const template = holder.content.firstElementChild;
+      const styledCard = (n) => {
+        const c = template.cloneNode(true);
+        c.querySelector("h3").textContent = n.title || "Untitled";
+        c.querySelector("p.line-clamp-2").textContent = shortened(n);
+        const badges = c.querySelector(".flex-wrap");
+        const badge = badges.firstElementChild;
+        if (n.tags.length === 0) badges.remove();
+        else
+          badges.replaceChildren(...n.tags.slice(0, 3).map((tag) => {
+            const b = badge.cloneNode(false);
+            b.textContent = tag;
+            return b;
+          }));
+        c.querySelector("span.ml-auto").textContent = dates.format(new Date(n.created_at));
+        const summary = c.querySelector("p.line-clamp-1");
+        if (n.summary) summary.textContent = n.summary;
+        else summary.remove();
+        return c;
+      };
+      const card = look ? styledCard : bareCard;
       const render = (query) => list.replaceChildren(...matches(query).slice(0, limit).map(card));
       const time = async (prepare, query) => {
         const times = [];
@@ -144,7 +206,7 @@ async function timeBaseline(context, notes, limit = Infinity) {
       const search = await time(() => render(before), after);
       return { open, search, cards: matches(after).length, first: matches(after)[0]?.id };
     },
-    { notes, runs: RUNS, before: BEFORE, after: AFTER, limit },
+    { notes, runs: RUNS, before: BEFORE, after: AFTER, limit, look },
   );
 }
 
@@ -157,8 +219,10 @@ try {
   // The store's order: newest first.
   notes.sort((a, b) => (a.created_at < b.created_at ? 1 : a.created_at > b.created_at ? -1 : 0));
   const app = await timeApp(chromium.context, host);
-  // The fair peer renders as many cards as the view does; every match is for reference.
-  const same = await timeBaseline(chromium.context, notes, app.open.cards);
+  // The fair peer renders as many cards as the view does, looking as they do; the bare
+  // cards and every match are for reference.
+  const same = await timeBaseline(chromium.context, notes, { limit: app.open.cards, look: app.open.look });
+  const bare = await timeBaseline(chromium.context, notes, { limit: app.open.cards });
   const base = await timeBaseline(chromium.context, notes);
   if (app.search.first !== base.first) throw new Error(`the view's first match ${app.search.first} is not ${base.first}`);
 
@@ -166,22 +230,26 @@ try {
   const line = (what, ours, peer) => {
     const ratio = median(ours) / median(peer);
     const verdict = ratio <= GOAL ? "ok" : "MISSED";
-    console.log(`${what.padEnd(48)} ours ${ms(median(ours))}   plain DOM ${ms(median(peer))}   ratio ${ratio.toFixed(2)} (goal: at most ${GOAL}): ${verdict}`);
+    console.log(`${what.padEnd(48)} ours ${ms(median(ours))}   same cards ${ms(median(peer))}   ratio ${ratio.toFixed(2)} (goal: at most ${GOAL}): ${verdict}`);
     return ratio;
   };
   const opened = app.open.times.map((t, i) => t - app.open.fades[i]);
   console.log(`notes view, ${NOTES} notes, median of ${RUNS}; the view renders ${app.open.cards} cards at first, the rest as the list scrolls;`);
-  console.log(`the fair peer, a plain page, renders the same ${app.open.cards}; the frame's fade-out of the leaving view`);
+  console.log(`the fair peer, a plain page, renders the same ${app.open.cards} cards, in the view's markup and stylesheet; the frame's fade-out of the leaving view`);
   console.log(`(median ${median(app.open.fades).toFixed(1)} ms, the view's own fade-in after the first paint) is counted apart`);
   const ratios = [
     line("opening the view until painted, without the fade", opened, same.open),
     line(`keystroke "${BEFORE}" -> "${AFTER}" until painted`, app.search.times, same.search),
   ];
   console.log(`  (opening with the fade: ${ms(median(app.open.times))})`);
-  const ref = (what, ours, peer) =>
-    console.log(`  (for reference, plain DOM of all ${NOTES} on opening and all ${base.cards} matches, ${what}: ${ms(median(peer))}, ours / that ${(median(ours) / median(peer)).toFixed(2)})`);
-  ref("opening", app.open.times, base.open);
-  ref("keystroke", app.search.times, base.search);
+  const ref = (which, what, ours, peer) =>
+    console.log(`  (for reference, ${which}, ${what}: ${ms(median(peer))}, ours / that ${(median(ours) / median(peer)).toFixed(2)})`);
+  const bareCards = `the same ${app.open.cards} cards as bare text elements`;
+  ref(bareCards, "opening without the fade", opened, bare.open);
+  ref(bareCards, "keystroke", app.search.times, bare.search);
+  const every = `bare text elements of all ${NOTES} on opening and all ${base.cards} matches`;
+  ref(every, "opening", app.open.times, base.open);
+  ref(every, "keystroke", app.search.times, base.search);
   const ok = ratios.every((r) => r <= GOAL);
   console.log(`notes view: ${ok ? "ok" : "MISSED"}`);
   process.exitCode = ok ? 0 : 1;
