@@ -211,6 +211,9 @@ Result<std::string> generate(std::string_view prompt, std::string_view endpoint,
 
   if (!exchange.head_arrived) return fail(std::string(OLLAMA_OFFLINE));
   if (rc != CURLE_OK) return fail(std::string(OLLAMA_BAD_RESPONSE));
+  // The status is not looked at: a server that answered, even with a 4xx or 5xx, is there,
+  // so it must never read as OFFLINE (which the analysis turns into its offline record).
+  // Its body decides: Ollama's {"error": ...} gives EMPTY, a plain-text page BAD_RESPONSE.
   return reply_field(exchange.body);
 }
 

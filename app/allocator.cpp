@@ -2,10 +2,10 @@
 
 #include <malloc.h>
 
-namespace qv::host {
+namespace qv::app {
 
 void tune_allocator() {
   mallopt(M_MMAP_THRESHOLD, 128 << 10);
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

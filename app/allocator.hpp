@@ -1,7 +1,7 @@
 // The C library allocator's settings for both programs, made first thing in main.
 #pragma once
 
-namespace qv::host {
+namespace qv::app {
 
 // Buffers of tens of megabytes (a bridge message, an answer, an export's notes) are made
 // on one thread and freed on another; with the C library's moving threshold such buffers
@@ -9,4 +9,4 @@ namespace qv::host {
 // back to the system.
 void tune_allocator();
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -8,7 +8,7 @@
 #include "app/tray.hpp"
 #include "platform/services/services.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 struct HostService {
@@ -24,7 +24,7 @@ const HostService HOST_SERVICES[] = {
     {"notification", services::make_notification_service},
     {"clipboard-manager", services::make_clipboard_service},
     {"dialog", services::make_dialog_service},
-    {"shell", services::make_shell_service},
+    {"shell", services::make_opener_service},
     {"fs", services::make_fs_service},
 };
 
@@ -37,4 +37,4 @@ shell::Builder assemble() {
   return builder;
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

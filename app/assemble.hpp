@@ -6,11 +6,11 @@
 
 #include "platform/shell/app.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 // A builder with default settings, the eight services registered in their fixed order
 // (the SQL service with the four migrations for "sqlite:quorvanel.db"), the command
 // handler `dispatch_command` and the setup hook.
 shell::Builder assemble();
 
-}  // namespace qv::host
+}  // namespace qv::app

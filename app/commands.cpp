@@ -1,16 +1,13 @@
 // The command table and the body of get_app_version.
 #include "app/commands.hpp"
 
-#include <array>
-#include <optional>
-
 #include "analysis/analysis.hpp"
 #include "analysis/client.hpp"
 #include "app/image_reader.hpp"
 #include "export/export.hpp"
-#include "platform/shell/args.hpp"
+#include "platform/shell/answers.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 // What a task waits on: its own files, or the model server, which may take a minute.
@@ -29,23 +26,6 @@ void spawn_task(shell::Call& call, shell::Application& app, Waits waits, Body bo
   }
 }
 
-// Reads the named string arguments in order, as views into the call's arguments (an
-// export's notes are tens of megabytes); the first failure answers the call.
-template <std::size_t N>
-std::optional<std::array<std::string_view, N>> read_strings(const shell::Call& call,
-                                                            const std::array<std::string_view, N>& keys) {
-  std::array<std::string_view, N> values;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto value = shell::arg_string_view(call, keys[i]);
-    if (!value) {
-      call.reply.reject(value.error());
-      return std::nullopt;
-    }
-    values[i] = *value;
-  }
-  return values;
-}
-
 std::string bool_json(const bool& value) { return value ? "true" : "false"; }
 std::string string_json(const std::string& value) { return shell::json_string(value); }
 
@@ -55,48 +35,39 @@ std::string get_app_version() { return std::string(APP_VERSION); }
 
 bool dispatch_command(shell::Call& call, shell::Application& app) {
   const std::string_view name = call.name;
-  if (name == GET_APP_VERSION) {
-    call.reply.resolve(get_app_version());
-    return true;
-  }
+  if (name == GET_APP_VERSION) return shell::answer(call, get_app_version());
   if (name == READ_IMAGE_BASE64) {
     auto path = shell::arg_string(call, "path");
-    if (!path) {
-      call.reply.reject(path.error());
-      return true;
-    }
+    if (!path) return shell::reject(call, path.error());
     auto url = read_image_base64_json(*path);
-    if (url) {
-      call.reply.resolve_json(std::move(url).value());
-    } else {
-      call.reply.reject(url.error());
-    }
+    if (!url) return shell::reject(call, url.error());
+    call.reply.resolve_json(std::move(url).value());
     return true;
   }
   if (name == PROCESS_WITH_AI) {
     spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
-      auto args = read_strings<3>(c, {"text", "endpoint", "model"});
+      auto args = shell::read_strings<3>(c, {"text", "endpoint", "model"});
       if (args) c.reply.answer(analysis::process_with_ai((*args)[0], (*args)[1], (*args)[2]), analysis::ai_response_to_json);
     });
     return true;
   }
   if (name == QUERY_OLLAMA) {
     spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
-      auto args = read_strings<3>(c, {"prompt", "endpoint", "model"});
+      auto args = shell::read_strings<3>(c, {"prompt", "endpoint", "model"});
       if (args) c.reply.answer(analysis::query_ollama((*args)[0], (*args)[1], (*args)[2]), string_json);
     });
     return true;
   }
   if (name == CHECK_OLLAMA) {
     spawn_task(call, app, Waits::on_model, [](const shell::Call& c) {
-      auto args = read_strings<1>(c, {"endpoint"});
+      auto args = shell::read_strings<1>(c, {"endpoint"});
       if (args) c.reply.answer(analysis::check_ollama((*args)[0]), bool_json);
     });
     return true;
   }
   if (name == EXPORT_NOTES) {
     spawn_task(call, app, Waits::on_files, [home = app.paths().home_dir](const shell::Call& c) {
-      auto args = read_strings<2>(c, {"format", "notesJson"});
+      auto args = shell::read_strings<2>(c, {"format", "notesJson"});
       if (args) c.reply.answer(exporter::export_notes((*args)[0], (*args)[1], home), exporter::export_result_to_json);
     });
     return true;
@@ -104,4 +75,4 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
   return false;
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -8,7 +8,7 @@
 
 #include "platform/shell/app.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 inline constexpr std::string_view PROCESS_WITH_AI = "process_with_ai";
 inline constexpr std::string_view QUERY_OLLAMA = "query_ollama";
@@ -28,4 +28,4 @@ bool dispatch_command(shell::Call& call, shell::Application& app);
 
 std::string get_app_version();
 
-}  // namespace qv::host
+}  // namespace qv::app

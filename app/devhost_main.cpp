@@ -79,7 +79,7 @@ void wait_for_signals(sigset_t signals) {
 
 int main(int argc, char** argv) {
   Options options = parse(argc, argv);
-  qv::host::tune_allocator();
+  qv::app::tune_allocator();
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -112,12 +112,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  qv::host::Startup startup;
+  qv::app::Startup startup;
   startup.assets = qv::assets::web_assets();
   startup.paths = qv::shell::ShellPaths{options.data_dir, options.home};
   startup.borrowed_backend = host->get();
   running.store(host->get());
-  qv::host::start(std::move(startup));
+  qv::app::start(std::move(startup));
   // The application is released and its services have written what they hold. Idle
   // connections a browser keeps open would hold the server for minutes: end here.
   std::fflush(nullptr);

@@ -15,7 +15,7 @@
 
 #include "base/posix.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -162,4 +162,4 @@ Result<std::string> read_image_base64(std::string_view path) { return data_url(p
 
 Result<std::string> read_image_base64_json(std::string_view path) { return data_url(path, "\""); }
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -8,7 +8,7 @@
 
 #include "base/result.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 // "Failed to read image: {}"
 inline constexpr std::string_view READ_IMAGE_FAILED = "Failed to read image: ";
@@ -34,4 +34,4 @@ std::string_view image_type_for(std::string_view path);
 // Standard Base64 with "=" padding and no line breaks: 4 * ceil(n / 3) characters.
 std::string base64_encode(std::span<const unsigned char> bytes);
 
-}  // namespace qv::host
+}  // namespace qv::app

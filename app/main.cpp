@@ -3,6 +3,6 @@
 #include "app/run.hpp"
 
 int main() {
-  qv::host::tune_allocator();
-  qv::host::run();
+  qv::app::tune_allocator();
+  qv::app::run();
 }

@@ -9,7 +9,7 @@
 
 #include "platform/services/sql/migration.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 // The database URL the migrations are registered for; the web UI opens the same text.
 inline constexpr std::string_view DATABASE_URL = "sqlite:quorvanel.db";
@@ -63,4 +63,4 @@ inline const std::vector<services::Migration> MIGRATIONS = {
     {4, "create todos table", services::MigrationKind::up, CREATE_TODOS_SQL},
 };
 
-}  // namespace qv::host
+}  // namespace qv::app

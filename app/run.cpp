@@ -16,7 +16,7 @@
 #include "base/posix.hpp"
 #include "config/app_context.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 constexpr std::chrono::seconds RELEASE_GRACE{2};
@@ -104,4 +104,4 @@ int start(Startup startup) {
   return status;
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -12,7 +12,7 @@
 #include "base/result.hpp"
 #include "platform/shell/app.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 inline constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
 inline constexpr char CONTEXT_THREAD_NAME[] = "app-context";
@@ -26,7 +26,7 @@ inline constexpr std::string_view START_FAILED = "Quorvanel could not start: "; 
 // What start-up is made of. The program uses the defaults and the desktop backend; the
 // development host and the tests replace the parts they need to.
 struct Startup {
-  std::function<shell::Builder()> assemble;  // default: host::assemble
+  std::function<shell::Builder()> assemble;  // default: app::assemble
   std::function<Result<shell::ApplicationContext>(shell::EmbeddedAssets)> build_context;  // default: config::build_app_context
   shell::EmbeddedAssets assets{{}, {}};
   // Made only once the application is built, so a failed start shows no window.
@@ -53,4 +53,4 @@ void release(std::unique_ptr<shell::Application> app, int status);
 // with the event loop's exit status; it does not return.
 [[noreturn]] void run();
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -6,7 +6,7 @@
 #include "config/web_assets.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 void run() {
   Startup startup;
@@ -15,4 +15,4 @@ void run() {
   std::exit(start(std::move(startup)));
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

@@ -6,7 +6,7 @@
 
 #include "app/tray_png.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 std::span<const unsigned char> tray_icon_png() { return TRAY_PNG; }
 
@@ -36,4 +36,4 @@ void on_tray_click(shell::Application& app, const shell::TrayEvent& event) {
   window->set_focus();
 }
 
-}  // namespace qv::host
+}  // namespace qv::app

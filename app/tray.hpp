@@ -9,7 +9,7 @@
 #include "base/result.hpp"
 #include "platform/shell/app.hpp"
 
-namespace qv::host {
+namespace qv::app {
 
 inline constexpr std::string_view TRAY_TOOLTIP = "Quorvanel";
 // Written as TRAY_ICON_FAILED + the decoder's error + "\n" to standard error.
@@ -31,4 +31,4 @@ Result<Unit> setup_tray_with(shell::Application& app, std::span<const unsigned c
 // and then gives it the focus; every other event, and a missing window, does nothing.
 void on_tray_click(shell::Application& app, const shell::TrayEvent& event);
 
-}  // namespace qv::host
+}  // namespace qv::app

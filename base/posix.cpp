@@ -118,6 +118,20 @@ std::error_code read_full(int fd, std::span<unsigned char> buffer, std::size_t& 
   return {};
 }
 
+std::error_code read_file(const std::filesystem::path& file, std::string& out) {
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return last_error();
+  constexpr std::size_t CHUNK = 64 * 1024;
+  for (;;) {
+    const std::size_t at = out.size();
+    out.resize(at + CHUNK);
+    std::size_t got = 0;
+    const std::error_code error = read_full(fd.get(), {reinterpret_cast<unsigned char*>(out.data() + at), CHUNK}, got);
+    out.resize(at + got);
+    if (error || got < CHUNK) return error;
+  }
+}
+
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
                              const std::function<void()>& halfway) {
   std::filesystem::path temporary;

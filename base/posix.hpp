@@ -44,6 +44,11 @@ std::error_code write_all(int fd, std::string_view bytes);
 // `got` is the byte count read.
 std::error_code read_full(int fd, std::span<unsigned char> buffer, std::size_t& got);
 
+// Appends the whole content of `file` to `out`. A file that cannot be opened or read
+// gives the error of the failing call (no_such_file_or_directory for one that is not
+// there); `out` may then hold part of it.
+std::error_code read_file(const std::filesystem::path& file, std::string& out);
+
 // Replaces `target` with exactly `bytes`: written to a new file beside it, flushed to
 // the disk, renamed over it, and the rename flushed, so the target holds its old or its
 // new content, never a mix, and two writers leave one of their files whole. On failure

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "platform/shell/permissions.hpp"
+#include "platform/shell/permission_table.hpp"
 
 namespace qv::config {
 

@@ -2,8 +2,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/index.css";
-import { App } from "./shell/app";
-import { installGlobalHandlers } from "./shell/global-handlers";
+import { App } from "./frame/app";
+import { installGlobalHandlers } from "./frame/global-handlers";
 
 installGlobalHandlers(window);
 

@@ -6,7 +6,7 @@ import plugin from "tailwindcss/plugin";
 const palette = (name: string) => `hsl(var(--${name}) / <alpha-value>)`;
 
 export default {
-  content: ["./index.html", "./main.tsx", "./{shell,kit,stores,platform,notes,graph,focus,settings}/**/*.{ts,tsx}"],
+  content: ["./index.html", "./main.tsx", "./{frame,kit,stores,platform,notes,graph,focus,settings}/**/*.{ts,tsx}"],
   theme: {
     extend: {
       colors: {

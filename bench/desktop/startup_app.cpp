@@ -108,7 +108,7 @@ bool bench_commands(qv::shell::Call& call, qv::shell::Application& app) {
     SelectAlone::next(std::make_shared<SelectAlone>(SelectAlone{app, call.reply, runs, out ? *out : "", {}}));
     return true;
   }
-  return qv::host::dispatch_command(call, app);
+  return qv::app::dispatch_command(call, app);
 }
 
 // The page alone, without the web UI's scripts and styles.
@@ -124,7 +124,7 @@ qv::shell::EmbeddedAssets page_only() {
 
 int main(int argc, char** argv) {
   // The program's allocator settings, unless the bench measures the C library's defaults.
-  if (!std::getenv("QV_BENCH_DEFAULT_ALLOCATOR")) qv::host::tune_allocator();
+  if (!std::getenv("QV_BENCH_DEFAULT_ALLOCATOR")) qv::app::tune_allocator();
   bool roundtrip = argc > 1 && std::string_view(argv[1]) == "--roundtrip";
   bool whole_ui = argc > 2 && std::string_view(argv[1]) == "--app-probe";
   bool probing = whole_ui || (argc > 2 && std::string_view(argv[1]) == "--probe");
@@ -138,15 +138,15 @@ int main(int argc, char** argv) {
       named.emplace(std::string(pair.substr(0, equals)), read_file(std::string(pair.substr(equals + 1))));
     }
   }
-  qv::host::Startup startup;
+  qv::app::Startup startup;
   startup.assets = probing && !whole_ui ? page_only() : qv::assets::web_assets();
   startup.assemble = [] {
-    qv::shell::Builder builder = qv::host::assemble();
+    qv::shell::Builder builder = qv::app::assemble();
     // The setup hook runs right after the window is made: a mark for the breakdown.
     builder.invoke_handler(bench_commands).setup([](qv::shell::Application& app) {
       std::printf("WINDOW\n");
       std::fflush(stdout);
-      return qv::host::setup_tray(app);
+      return qv::app::setup_tray(app);
     });
     return builder;
   };
@@ -155,5 +155,5 @@ int main(int argc, char** argv) {
     test.extra_script = probe;
     return qv::gtk::make_gtk_test_backend(test);
   };
-  return qv::host::start(std::move(startup));
+  return qv::app::start(std::move(startup));
 }

@@ -48,7 +48,7 @@ int image_bench() {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   // Same output both ways, checked once.
-  auto url = qv::host::read_image_base64(file.string());
+  auto url = qv::app::read_image_base64(file.string());
   const std::string peer_out = (dir / "peer.b64").string();
   if (!url || std::system(("base64 -w0 " + file.string() + " > " + peer_out).c_str()) != 0) return 1;
   std::ifstream peer_file(peer_out, std::ios::binary);
@@ -61,7 +61,7 @@ int image_bench() {
 
   const int runs = 9;
   std::size_t total = 0;
-  double ours = median_seconds(runs, [&] { total += qv::host::read_image_base64(file.string())->size(); });
+  double ours = median_seconds(runs, [&] { total += qv::app::read_image_base64(file.string())->size(); });
   const std::string command = "base64 -w0 " + file.string() + " > /dev/null";
   double peer = median_seconds(runs, [&] {
     if (std::system(command.c_str()) != 0) std::exit(1);
@@ -111,7 +111,7 @@ int bridge_bench(const std::string& devhost) {
   // In process: the gate and the command table alone.
   auto context = qv::config::build_app_context(qv::shell::EmbeddedAssets({}, {}));
   qv::shell::Builder builder;
-  builder.paths(qv::shell::ShellPaths{"/nonexistent", "/nonexistent"}).invoke_handler(qv::host::dispatch_command);
+  builder.paths(qv::shell::ShellPaths{"/nonexistent", "/nonexistent"}).invoke_handler(qv::app::dispatch_command);
   auto app = builder.build(std::move(context).value());
   std::size_t answered = 0;
   auto start = Clock::now();

@@ -47,7 +47,7 @@ std::unique_ptr<Program> start(const std::string& dir) {
     context.permissions.allowed[name] = {grant};
   qv::shell::Builder builder;
   builder.paths({dir, dir});
-  builder.plugin("sql", qv::services::make_sql_service({{std::string(qv::host::DATABASE_URL), qv::host::MIGRATIONS}}));
+  builder.plugin("sql", qv::services::make_sql_service({{std::string(qv::app::DATABASE_URL), qv::app::MIGRATIONS}}));
   auto built = builder.build(std::move(context));
   if (!built) {
     std::fprintf(stderr, "%s\n", built.error().c_str());
@@ -79,7 +79,7 @@ qv::shell::Answer call(qv::shell::Application& app, const std::string& name, qv:
 // and then an image path.
 void fill(const std::string& dir) {
   auto program = start(dir);
-  call(*program->app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}});
+  call(*program->app, "plugin:sql|load", {{"db", qv::app::DATABASE_URL}});
   program.reset();
   sqlite3* db = nullptr;
   sqlite3_open((dir + "/quorvanel.db").c_str(), &db);
@@ -145,12 +145,12 @@ double median(std::vector<double> v) {
 // RUNS times; prints the first and the median select time and the JSON text's size.
 int select_child(const std::string& dir, int runs) {
   auto program = start(dir);
-  call(*program->app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}});
+  call(*program->app, "plugin:sql|load", {{"db", qv::app::DATABASE_URL}});
   std::vector<double> times;
   std::size_t bytes = 0;
   for (int i = 0; i < runs; ++i) {
     auto t0 = Clock::now();
-    auto answer = call(*program->app, "plugin:sql|select", {{"db", qv::host::DATABASE_URL}, {"query", query}});
+    auto answer = call(*program->app, "plugin:sql|select", {{"db", qv::app::DATABASE_URL}, {"query", query}});
     times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     bytes = answer.payload.size();
   }

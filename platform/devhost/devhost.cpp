@@ -8,12 +8,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -22,8 +19,10 @@
 #include <optional>
 #include <thread>
 
+#include "base/hex.hpp"
 #include "platform/devhost/bridge_script.hpp"
-#include "platform/services/common/json_text.hpp"
+#include "platform/devhost/http_answer.hpp"
+#include "platform/devhost/http_request.hpp"
 #include "platform/shell/app.hpp"
 
 namespace qv::devhost {
@@ -36,19 +35,11 @@ constexpr unsigned IDLE_SECONDS = 10;
 // Once a request is in, a model-server call may take 60 s: the connection stays open
 // well beyond that.
 constexpr unsigned CONNECTION_SECONDS = 150;
-// The largest body taken: above the call that exports 100,000 notes (about 270 MiB).
-constexpr std::size_t MAX_BODY = std::size_t(512) << 20;
 // Each connection's buffer, half of which takes the request as it arrives: a large body
 // comes in with few reads of up to half a megabyte instead of thousands of small ones.
 constexpr std::size_t CONNECTION_MEMORY = std::size_t(1) << 20;
-constexpr std::string_view BRIDGE_PATH = "/__bridge";
 constexpr std::string_view SCRIPT_PATH = "/__bridge.js";
-constexpr std::string_view DIALOG_PATH = "/__devhost/dialog";
 constexpr std::string_view DROPPED = "The call was dropped without an answer";
-constexpr std::string_view TOO_LARGE = "Content Too Large";
-constexpr std::string_view NO_MEMORY = "Service Unavailable: no memory for the request";
-// The pieces a streamed answer is handed to the connection in.
-constexpr std::size_t STREAM_BLOCK = std::size_t(16) << 10;
 
 Result<std::string> random_token() {
   unsigned char bytes[32];
@@ -61,178 +52,13 @@ Result<std::string> random_token() {
     }
     got += std::size_t(n);
   }
-  static constexpr char hex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {
-    token.push_back(hex[b >> 4]);
-    token.push_back(hex[b & 15]);
+    token.push_back(hex_digit(b >> 4));
+    token.push_back(hex_digit(b & 15));
   }
   return token;
 }
-
-// Compares in time independent of where the texts differ.
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
-// One answer: status, headers and a body that the response owns until it is sent. The
-// parts go out as they are, without being joined into one text first: an answer of tens
-// of megabytes is sent from where the service wrote it. A streamed value's remaining text
-// follows the parts as it is written, in chunks.
-struct Answer {
-  unsigned status = 200;
-  std::vector<std::pair<const char*, std::string>> headers;
-  std::vector<std::string> parts;
-  std::shared_ptr<shell::ValueStream> rest;
-
-  void add_header(const char* name, std::string value) { headers.emplace_back(name, std::move(value)); }
-};
-
-Answer text_answer(unsigned status, std::string_view text) {
-  Answer answer;
-  answer.status = status;
-  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
-  answer.parts.push_back(std::string(text) + "\n");
-  return answer;
-}
-
-// A refusal after which the connection closes, so whatever the client still sends is
-// not read as a request.
-Answer closing_answer(unsigned status, std::string_view text) {
-  Answer answer = text_answer(status, text);
-  answer.add_header(MHD_HTTP_HEADER_CONNECTION, "close");
-  return answer;
-}
-
-Answer body_answer(std::string body, std::string content_type) {
-  Answer answer;
-  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, std::move(content_type));
-  answer.parts.push_back(std::move(body));
-  return answer;
-}
-
-constexpr std::string_view VALUE_OPENING = "{\"ok\":true,\"value\":";
-
-std::string error_member(std::string_view text) { return "\"error\":" + shell::json_string(text) + "}"; }
-
-// {"ok":true,"value":V} or {"ok":false,"error":"TEXT"}, V as the service wrote it.
-Answer bridge_answer(shell::Answer result) {
-  Answer answer;
-  answer.add_header(MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
-  if (!result.ok) {
-    answer.parts = {"{\"ok\":false," + error_member(result.payload)};
-  } else if (result.rest) {
-    answer.parts = {std::string(VALUE_OPENING), std::move(result.payload)};
-    answer.rest = std::move(result.rest);
-  } else {
-    answer.parts = {std::string(VALUE_OPENING), std::move(result.payload), "}"};
-  }
-  return answer;
-}
-
-// A streamed answer being sent: its parts, then the value's remaining text piece by
-// piece as the connection takes it, each piece written into the last part's buffer once
-// that is sent (no buffer of the connection's own thread: its memory would stay with
-// that thread's heap after the answer). A value that fails part way has sent part of an
-// {"ok":true,...} answer already; it ends as {"ok":true,"value":V,"ok":false,"error":
-// "TEXT"}, which a JSON reader takes as the failure with its text (the last of a
-// repeated name holds), so the page still gets the call's own error.
-struct Streamed {
-  Answer answer;
-  std::size_t part = 0;  // the part being sent
-  std::size_t sent = 0;  // bytes of it sent
-  bool ended = false;
-
-  static ssize_t read(void* self, std::uint64_t, char* buffer, std::size_t max) {
-    auto& s = *static_cast<Streamed*>(self);
-    std::vector<std::string>& parts = s.answer.parts;
-    while (s.sent == parts[s.part].size()) {
-      s.sent = 0;
-      if (s.part + 1 < parts.size()) {
-        ++s.part;
-        continue;
-      }
-      if (s.ended) return MHD_CONTENT_READER_END_OF_STREAM;
-      std::string& pending = parts[s.part];
-      pending.clear();
-      Result<bool> more = s.answer.rest->next(pending);
-      if (!more) pending += ",\"ok\":false," + error_member(more.error());
-      if (!more || !*more) {
-        if (more) pending.push_back('}');
-        s.answer.rest.reset();
-        s.ended = true;
-      }
-    }
-    const std::string& part = parts[s.part];
-    std::size_t n = std::min(max, part.size() - s.sent);
-    std::memcpy(buffer, part.data() + s.sent, n);
-    s.sent += n;
-    return ssize_t(n);
-  }
-};
-
-MHD_Response* streamed_response(Answer answer) {
-  auto* streamed = new Streamed{std::move(answer)};
-  MHD_Response* response = MHD_create_response_from_callback(
-      MHD_SIZE_UNKNOWN, STREAM_BLOCK, &Streamed::read, streamed, [](void* data) { delete static_cast<Streamed*>(data); });
-  if (!response) delete streamed;
-  return response;
-}
-
-MHD_Response* whole_response(Answer answer) {
-  auto* owned = new Answer(std::move(answer));
-  std::vector<MHD_IoVec> pieces;
-  for (const std::string& part : owned->parts) pieces.push_back({part.data(), part.size()});
-  MHD_Response* response = MHD_create_response_from_iovec(
-      pieces.data(), unsigned(pieces.size()), [](void* data) { delete static_cast<Answer*>(data); }, owned);
-  if (!response) delete owned;
-  return response;
-}
-
-MHD_Result send(MHD_Connection* connection, Answer answer) {
-  const unsigned status = answer.status;
-  const auto headers = std::move(answer.headers);
-  MHD_Response* response = answer.rest ? streamed_response(std::move(answer)) : whole_response(std::move(answer));
-  if (!response) return MHD_NO;
-  for (const auto& [name, value] : headers) MHD_add_response_header(response, name, value.c_str());
-  MHD_Result queued = MHD_queue_response(connection, status, response);
-  MHD_destroy_response(response);
-  return queued;
-}
-
-// A request whose body is being received: the bridge's or the dialog queue's.
-struct Upload {
-  std::string path;
-  std::string body;
-  std::size_t announced = MAX_BODY;  // the Content-Length, when one was sent
-  // The answer when the body is refused part way (too large, no memory for it): the rest
-  // of it is read and dropped.
-  std::optional<Answer> refused;
-
-  // Grows the body with what arrived, at most doubling and never beyond the announced
-  // length: a claimed length reserves nothing before its bytes come.
-  void take(const char* data, std::size_t size) {
-    if (refused) return;
-    if (size > MAX_BODY - body.size()) return refuse(closing_answer(413, TOO_LARGE));
-    try {
-      const std::size_t need = body.size() + size;
-      if (need > body.capacity())
-        services::reserve_text(body, std::max(need, std::min(2 * body.capacity(), announced)));
-      body.append(data, size);
-    } catch (const std::bad_alloc&) {
-      refuse(closing_answer(503, NO_MEMORY));
-    }
-  }
-
- private:
-  void refuse(Answer answer) {
-    std::string().swap(body);
-    refused = std::move(answer);
-  }
-};
 
 class HttpDevHost final : public DevHost {
  public:
@@ -409,38 +235,12 @@ class HttpDevHost final : public DevHost {
       MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, CONNECTION_SECONDS);
       return send(connection, done.path == BRIDGE_PATH ? bridge(done.body) : queue_dialog(done.body));
     }
-    if (auto refused = screen(connection, path, method)) return send(connection, std::move(*refused));
+    if (auto refused = screen(connection, path, method, hosts_, token_)) return send(connection, std::move(*refused));
     if (method != MHD_HTTP_METHOD_POST) return send(connection, serve_asset(path));
-    std::size_t announced = MAX_BODY;
-    if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
-      announced = std::strtoull(length, nullptr, 10);
-      if (announced > MAX_BODY) return send(connection, closing_answer(413, TOO_LARGE));
-    }
+    const std::size_t announced = announced_length(connection);
+    if (announced > MAX_BODY) return send(connection, closing_answer(413, TOO_LARGE));
     *upload = new Upload{std::string(path), {}, announced, {}};
     return MHD_YES;
-  }
-
-  std::string header(MHD_Connection* connection, const char* name) {
-    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-    return value ? value : "";
-  }
-
-  // Before any body is read: the Host header, the method, the token. The refusal of a
-  // request that goes no further; the connection closes after it.
-  std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, std::string_view method) {
-    std::optional<Answer> refused;
-    const std::string host = header(connection, MHD_HTTP_HEADER_HOST);
-    const bool post_only = path == BRIDGE_PATH || path == DIALOG_PATH;
-    if (host != hosts_[0] && host != hosts_[1]) {
-      refused = closing_answer(403, "Forbidden");
-    } else if (post_only ? method != MHD_HTTP_METHOD_POST
-                         : method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) {
-      refused = closing_answer(405, "Method Not Allowed");
-      refused->add_header(MHD_HTTP_HEADER_ALLOW, post_only ? "POST" : "GET, HEAD");
-    } else if (post_only && !same_secret(header(connection, TOKEN_HEADER.data()), token_)) {
-      refused = closing_answer(403, "Forbidden");
-    }
-    return refused;
   }
 
   Answer bridge(const std::string& body) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/gtk/texts.hpp"
-#include "platform/shell/args.hpp"
+#include "platform/shell/answers.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -51,17 +51,15 @@ bool prefers_dark() {
 // One command: reads `window` (open) and answers the call.
 using Handler = std::function<void(AppWindow&, shell::Call&)>;
 
-void answer_value(shell::Call& call, Json value) { call.reply.resolve(value); }
-
 const std::map<std::string_view, Handler>& handlers() {
   static const std::map<std::string_view, Handler> table = {
-      {"show", [](AppWindow& w, shell::Call& c) { w.show(); answer_value(c, nullptr); }},
-      {"hide", [](AppWindow& w, shell::Call& c) { w.hide(); answer_value(c, nullptr); }},
-      {"set_focus", [](AppWindow& w, shell::Call& c) { w.set_focus(); answer_value(c, nullptr); }},
-      {"center", [](AppWindow& w, shell::Call& c) { w.center(); answer_value(c, nullptr); }},
+      {"show", [](AppWindow& w, shell::Call& c) { w.show(); answer(c, nullptr); }},
+      {"hide", [](AppWindow& w, shell::Call& c) { w.hide(); answer(c, nullptr); }},
+      {"set_focus", [](AppWindow& w, shell::Call& c) { w.set_focus(); answer(c, nullptr); }},
+      {"center", [](AppWindow& w, shell::Call& c) { w.center(); answer(c, nullptr); }},
       {"close",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, nullptr);  // answered first: the page goes with the window
+         answer(c, nullptr);  // answered first: the page goes with the window
          w.close();
        }},
       {"internal_toggle_maximize",
@@ -73,12 +71,12 @@ const std::map<std::string_view, Handler>& handlers() {
            else
              gtk_window_maximize(g);
          }
-         answer_value(c, nullptr);
+         answer(c, nullptr);
        }},
       {"inner_size",
        [](AppWindow& w, shell::Call& c) {
          GtkWidget* view = GTK_WIDGET(w.web_view());
-         answer_value(c, size_json(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
+         answer(c, size_json(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
                                    gtk_widget_get_scale_factor(view)));
        }},
       {"outer_size",
@@ -86,72 +84,72 @@ const std::map<std::string_view, Handler>& handlers() {
          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
          GdkRectangle frame{};
          if (gdk) gdk_window_get_frame_extents(gdk, &frame);
-         answer_value(c, size_json(frame.width, frame.height, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
+         answer(c, size_json(frame.width, frame.height, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
        }},
       {"inner_position",
        [](AppWindow& w, shell::Call& c) {
          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
          int x = 0, y = 0;
          if (gdk) gdk_window_get_origin(gdk, &x, &y);
-         answer_value(c, position_json(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
+         answer(c, position_json(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
        }},
       {"outer_position",
        [](AppWindow& w, shell::Call& c) {
          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
          GdkRectangle frame{};
          if (gdk) gdk_window_get_frame_extents(gdk, &frame);
-         answer_value(c, position_json(frame.x, frame.y, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
+         answer(c, position_json(frame.x, frame.y, gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
        }},
       {"scale_factor",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, double(gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
+         answer(c, double(gtk_widget_get_scale_factor(GTK_WIDGET(w.gtk_window()))));
        }},
       {"title",
        [](AppWindow& w, shell::Call& c) {
          const char* title = gtk_window_get_title(w.gtk_window());
-         answer_value(c, title ? title : "");
+         answer(c, title ? title : "");
        }},
-      {"theme", [](AppWindow&, shell::Call& c) { answer_value(c, prefers_dark() ? "dark" : "light"); }},
+      {"theme", [](AppWindow&, shell::Call& c) { answer(c, prefers_dark() ? "dark" : "light"); }},
       {"is_visible",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_widget_get_visible(GTK_WIDGET(w.gtk_window())))); }},
-      {"is_focused", [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_is_active(w.gtk_window()))); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_widget_get_visible(GTK_WIDGET(w.gtk_window())))); }},
+      {"is_focused", [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_is_active(w.gtk_window()))); }},
       {"is_maximized",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_is_maximized(w.gtk_window()))); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_is_maximized(w.gtk_window()))); }},
       {"is_minimized",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_ICONIFIED) != 0);
+         answer(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_ICONIFIED) != 0);
        }},
       {"is_fullscreen",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+         answer(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
        }},
       {"is_always_on_top",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_ABOVE) != 0);
+         answer(c, (window_state(w.gtk_window()) & GDK_WINDOW_STATE_ABOVE) != 0);
        }},
       {"is_resizable",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_get_resizable(w.gtk_window()))); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_get_resizable(w.gtk_window()))); }},
       {"is_maximizable",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_get_resizable(w.gtk_window()))); }},
-      {"is_minimizable", [](AppWindow&, shell::Call& c) { answer_value(c, true); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_get_resizable(w.gtk_window()))); }},
+      {"is_minimizable", [](AppWindow&, shell::Call& c) { answer(c, true); }},
       {"is_closable",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_get_deletable(w.gtk_window()))); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_get_deletable(w.gtk_window()))); }},
       {"is_decorated",
-       [](AppWindow& w, shell::Call& c) { answer_value(c, bool(gtk_window_get_decorated(w.gtk_window()))); }},
+       [](AppWindow& w, shell::Call& c) { answer(c, bool(gtk_window_get_decorated(w.gtk_window()))); }},
       {"is_enabled",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, bool(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk_window()))));
+         answer(c, bool(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk_window()))));
        }},
       {"current_monitor",
        [](AppWindow& w, shell::Call& c) {
          GtkWidget* widget = GTK_WIDGET(w.gtk_window());
          GdkWindow* gdk = gtk_widget_get_window(widget);
-         answer_value(c, gdk ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gdk))
+         answer(c, gdk ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gdk))
                              : Json(nullptr));
        }},
       {"primary_monitor",
        [](AppWindow& w, shell::Call& c) {
-         answer_value(c, monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(w.gtk_window())))));
+         answer(c, monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(w.gtk_window())))));
        }},
       {"available_monitors",
        [](AppWindow& w, shell::Call& c) {
@@ -159,17 +157,23 @@ const std::map<std::string_view, Handler>& handlers() {
          Json list = Json::array();
          for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
            list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-         answer_value(c, std::move(list));
+         answer(c, std::move(list));
        }},
       {"monitor_from_point",
        [](AppWindow& w, shell::Call& c) {
          auto x = shell::arg_number(c, "x");
-         if (!x) return c.reply.reject(x.error());
+         if (!x) {
+           reject(c, x.error());
+           return;
+         }
          auto y = shell::arg_number(c, "y");
-         if (!y) return c.reply.reject(y.error());
+         if (!y) {
+           reject(c, y.error());
+           return;
+         }
          GtkWidget* widget = GTK_WIDGET(w.gtk_window());
          int scale = gtk_widget_get_scale_factor(widget);
-         answer_value(c, monitor_json(gdk_display_get_monitor_at_point(gtk_widget_get_display(widget),
+         answer(c, monitor_json(gdk_display_get_monitor_at_point(gtk_widget_get_display(widget),
                                                                        int(*x) / scale, int(*y) / scale)));
        }},
       {"cursor_position",
@@ -179,7 +183,7 @@ const std::map<std::string_view, Handler>& handlers() {
          GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
          int x = 0, y = 0;
          if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-         answer_value(c, position_json(x, y, gtk_widget_get_scale_factor(widget)));
+         answer(c, position_json(x, y, gtk_widget_get_scale_factor(widget)));
        }},
   };
   return table;
@@ -194,22 +198,15 @@ class WindowService final : public shell::Service {
       Json labels = Json::array();
       for (const auto& [label, window] : windows_)
         if (window->is_open()) labels.push_back(label);
-      call.reply.resolve(labels);
-      return true;
+      return answer(call, labels);
     }
     auto handler = handlers().find(command);
     if (handler == handlers().end()) return false;
     auto label = shell::opt_string(call, "label");
-    if (!label) {
-      call.reply.reject(label.error());
-      return true;
-    }
+    if (!label) return reject(call, label.error());
     std::string_view wanted = label.value() ? std::string_view(*label.value()) : call.origin.window_label;
     auto found = windows_.find(wanted);
-    if (found == windows_.end() || !found->second->is_open()) {
-      call.reply.reject(std::string(WINDOW_NOT_FOUND));
-      return true;
-    }
+    if (found == windows_.end() || !found->second->is_open()) return reject(call, std::string(WINDOW_NOT_FOUND));
     handler->second(*found->second, call);
     return true;
   }

@@ -1,6 +1,6 @@
 // The "clipboard-manager" service: the clipboard's text, through the backend.
-#include "platform/services/answers.hpp"
 #include "platform/services/services.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 

@@ -3,8 +3,9 @@
 // event loop, and answers when the user closes it.
 #include <string_view>
 
-#include "platform/services/answers.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 
@@ -27,14 +28,14 @@ Result<Json> read_filters(const Json& options) {
   Json filters = Json::array();
   auto it = options.find("filters");
   if (it == options.end() || it->is_null()) return filters;
-  if (!it->is_array()) return fail("filters must be an array");
+  if (!it->is_array()) return fail(std::string(text::filters_not_array));
   for (const Json& f : *it) {
     if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
         !f["extensions"].is_array())
-      return fail("each filter must be an object with a name and a list of extensions");
+      return fail(std::string(text::bad_filter));
     Json extensions = Json::array();
     for (const Json& e : f["extensions"]) {
-      if (!e.is_string()) return fail("each filter extension must be a string");
+      if (!e.is_string()) return fail(std::string(text::bad_extension));
       extensions.push_back(e);
     }
     filters.push_back({{"name", f["name"]}, {"extensions", std::move(extensions)}});
@@ -80,7 +81,7 @@ Result<Json> message_options(const shell::Call& call) {
   if (!kind) return fail(kind.error());
   if (*kind) {
     if (**kind != "info" && **kind != "warning" && **kind != "error")
-      return fail(shell::invalid_argument(call.name, "kind", "expected \"info\", \"warning\" or \"error\""));
+      return fail(shell::invalid_argument(call.name, "kind", text::bad_kind));
     out["kind"] = **kind;
   }
   return out;

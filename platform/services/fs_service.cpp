@@ -4,8 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/services/answers.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/texts.hpp"
+#include "platform/shell/answers.hpp"
 
 namespace qv::services {
 namespace {
@@ -26,8 +27,8 @@ class FsService final : public shell::Service {
     std::string path;
     if (call.args.is_object())
       if (auto it = call.args.find("path"); it != call.args.end() && it->is_string()) path = it->get<std::string>();
-    if (path.empty()) return reject(call, "Refused: the file system scope allows no path");
-    return reject(call, "Refused to access \"" + path + "\": the file system scope allows no path");
+    if (path.empty()) return reject(call, std::string(text::no_path_allowed));
+    return reject(call, text::path_not_allowed(path));
   }
 };
 

@@ -2,8 +2,8 @@
 // and a body on the screen through the backend; the permission queries answer
 // granted, as a desktop program needs no permission to notify. Every other command
 // name is unknown here.
-#include "platform/services/answers.hpp"
 #include "platform/services/services.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 

@@ -33,8 +33,8 @@ std::unique_ptr<shell::Service> make_clipboard_service();
 // "dialog": open, save and message dialogs, shown by the backend on the main thread.
 std::unique_ptr<shell::Service> make_dialog_service();
 
-// "shell": open, for http, https, mailto and tel addresses only.
-std::unique_ptr<shell::Service> make_shell_service();
+// The opener, under the key "shell": open, for http, https, mailto and tel addresses only.
+std::unique_ptr<shell::Service> make_opener_service();
 
 // "fs": its scope is empty, so every path is refused.
 std::unique_ptr<shell::Service> make_fs_service();

@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 #include "platform/shell/json.hpp"
-#include "platform/shell/permissions.hpp"
+#include "platform/shell/permission_table.hpp"
 
 namespace qv::shell {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/shell/assets.hpp"
-#include "platform/shell/permissions.hpp"
+#include "platform/shell/permission_table.hpp"
 
 namespace qv::shell {
 

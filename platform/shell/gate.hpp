@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/shell/call.hpp"
-#include "platform/shell/permissions.hpp"
+#include "platform/shell/permission_table.hpp"
 
 namespace qv::shell {
 

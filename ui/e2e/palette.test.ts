@@ -7,7 +7,7 @@ import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { eventually, openView, toastShown } from "./browser";
-import { NOTE_CREATED } from "../shell/app";
+import { NOTE_CREATED } from "../frame/app";
 import { contrasts, type Measure } from "./contrast";
 import { appSessions, LONG_TEST_MS, storeNotes } from "./session";
 

@@ -8,7 +8,7 @@ import type { Page, Route } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
 import { startFakeModel, type FakeModel } from "../tests/fake-model";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { WELCOME_CONTENT } from "../shell/new-notes";
+import { WELCOME_CONTENT } from "../notes/new-notes";
 import { appSessions, type SessionOptions } from "./session";
 import { gate } from "../tests/gate";
 import { eventually } from "./browser";

@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 import { readdirSync } from "node:fs";
 import { join } from "node:path";
-import { WELCOME_CONTENT } from "../shell/new-notes";
+import { WELCOME_CONTENT } from "../notes/new-notes";
 import { startApp, waitFor, type App } from "./app";
 import { installFakeBrowser, openedAddresses } from "./fake-browser";
 

@@ -10,6 +10,7 @@ import { useFocusStore } from "../stores/focus";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../kit/card";
+import { IconHeading } from "../kit/icon-heading";
 import { cn, formatDate } from "../kit/utils";
 import { countdownLengths, formatTime, tick, trackedMinutes, wholeMinutes } from "./countdown";
 import { ProgressRing } from "./progress-ring";
@@ -238,10 +239,9 @@ export function FocusMode() {
   return (
     <div className="h-full space-y-8 overflow-y-auto p-6">
       <motion.div initial={{ opacity: 0, y: -10 }} animate={{ opacity: 1, y: 0 }}>
-        <div className="flex items-center gap-2">
-          <Timer className="h-6 w-6 text-primary" />
+        <IconHeading icon={Timer} iconClassName="h-6 w-6 text-primary">
           <h1 className="text-2xl font-bold">Focus Mode</h1>
-        </div>
+        </IconHeading>
         <p className="text-muted-foreground">Deep work. No distractions.</p>
       </motion.div>
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-2">

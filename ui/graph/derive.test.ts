@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Note } from "../stores/types";
 import { aNote } from "../tests/note-fixture";
 import { deriveGraph, graphCounts, noteLabel } from "./derive";
-import { keepUnchanged } from "./keep-unchanged";
+import { keepShown } from "./keep-shown";
 import { initialPosition } from "./layout";
 import type { GraphPositions } from "./positions";
 import type { CanvasNode } from "./types";
@@ -143,24 +143,24 @@ describe("graphCounts", () => {
   });
 });
 
-describe("keepUnchanged", () => {
+describe("keepShown", () => {
   it("reuses the objects of unchanged nodes and edges and takes the changed ones", () => {
     const notes = [note("a", { tags: ["t"], connections: ["c"] }), note("b")];
     const before = deriveGraph(notes, {});
     const moved = deriveGraph([...notes], { "note-b": { x: 1, y: 2 } });
-    const kept = keepUnchanged(before, moved);
+    const kept = keepShown(before, moved);
     expect(kept.nodes.map((n, i) => n === before.nodes[i])).toEqual([true, true, true, false]);
     expect(kept.nodes[3].position).toEqual({ x: 1, y: 2 });
     expect(kept.edges).toBe(before.edges);
-    const again = keepUnchanged(before, deriveGraph([...notes], {}));
+    const again = keepShown(before, deriveGraph([...notes], {}));
     expect(again.nodes).toBe(before.nodes);
     expect(again.edges).toBe(before.edges);
     // The same items in another order are a new list.
-    const reordered = keepUnchanged(before, deriveGraph([...notes].reverse(), {}));
+    const reordered = keepShown(before, deriveGraph([...notes].reverse(), {}));
     expect(reordered.nodes).not.toBe(before.nodes);
     expect(reordered.nodes.every((n) => before.nodes.includes(n))).toBe(true);
 
-    const relabelled = keepUnchanged(before, deriveGraph([note("a", { tags: ["t"], connections: ["c"] }), note("b", { title: "New" })], {}));
+    const relabelled = keepShown(before, deriveGraph([note("a", { tags: ["t"], connections: ["c"] }), note("b", { title: "New" })], {}));
     expect(relabelled.nodes[3].data.label).toBe("New");
     expect(relabelled.nodes[3]).not.toBe(before.nodes[3]);
   });
@@ -173,13 +173,13 @@ describe("keepUnchanged", () => {
       nodes: drawn.nodes.map((n, i) => ({ ...n, width: 150, height: 40, selected: i === 1, dragging: i === 2 })),
       edges: drawn.edges.map((e) => ({ ...e, selected: true })),
     };
-    const kept = keepUnchanged(onCanvas, deriveGraph([...notes], {}));
+    const kept = keepShown(onCanvas, deriveGraph([...notes], {}));
     expect(kept.nodes.map((n, i) => n === onCanvas.nodes[i])).toEqual([true, false, false]);
     expect(kept.nodes[0]).toMatchObject({ width: 150, height: 40 });
     expect(kept.nodes[1].selected).toBeUndefined();
     expect(kept.edges[0]).not.toBe(onCanvas.edges[0]);
     expect(kept.edges[0].selected).toBeUndefined();
     const unmarked = { ...onCanvas, nodes: onCanvas.nodes.map((n) => ({ ...n, selected: false, dragging: false })) };
-    expect(keepUnchanged(unmarked, deriveGraph([...notes], {})).nodes).toBe(unmarked.nodes);
+    expect(keepShown(unmarked, deriveGraph([...notes], {})).nodes).toBe(unmarked.nodes);
   });
 });

@@ -2,6 +2,7 @@
 // connection label, an edge from each note to each of its tags, entities and connection
 // labels, and a link between notes whose connections name another note's title.
 import { MarkerType, type EdgeMarker } from "reactflow";
+import { truncateText } from "../kit/utils";
 import type { Note } from "../stores/types";
 import { initialPosition } from "./layout";
 import { connectionNodeId, edgeId, EMPTY_NODE_ID, entityNodeId, noteNodeId, tagNodeId } from "./node-id";
@@ -30,8 +31,7 @@ const EMPTY_STYLE = { opacity: 0.6, color: "#000" };
 
 /** A note's label: its title or "Untitled", cut to 25 UTF-16 units and "...". */
 export function noteLabel(title: string): string {
-  const text = title || UNTITLED;
-  return text.length > LABEL_MAX ? text.slice(0, LABEL_MAX) + "..." : text;
+  return truncateText(title || UNTITLED, LABEL_MAX);
 }
 
 /** The nodes and edges for `notes` (newest first), placed from `positions` where stored. */

@@ -4,7 +4,7 @@
 import { memo, type CSSProperties } from "react";
 import { Handle, Position, type NodeProps, type NodeTypes } from "reactflow";
 import { Image } from "lucide-react";
-import { useShownTheme, type ShownTheme } from "../shell/theme";
+import { useShownTheme, type ShownTheme } from "../kit/theme";
 import { GRAPH_NODE_TYPE } from "./derive";
 import { useNoteImage } from "./note-image";
 import type { GraphNodeData } from "./types";

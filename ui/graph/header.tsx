@@ -3,6 +3,7 @@ import { memo } from "react";
 import { Link2, Plus, Share2, Trash2 } from "lucide-react";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
+import { IconHeading } from "../kit/icon-heading";
 import type { GraphCounts } from "./derive";
 
 export const CONNECT_HINT = "🔗 Connect mode — click & drag from any handle to connect notes";
@@ -33,10 +34,9 @@ function GraphHeaderView(props: GraphHeaderProps) {
   return (
     <div className="flex shrink-0 items-center justify-between">
       <div>
-        <div className="flex items-center gap-2">
-          <Share2 className="h-5 w-5 text-primary" />
+        <IconHeading icon={Share2} iconClassName="h-5 w-5 text-primary">
           <h1 className="text-lg font-bold">Knowledge Graph</h1>
-        </div>
+        </IconHeading>
         <p className="text-sm text-muted-foreground">{connectMode ? CONNECT_HINT : BROWSE_HINT}</p>
       </div>
       <div className="flex items-center gap-2">

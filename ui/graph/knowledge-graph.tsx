@@ -25,7 +25,7 @@ import { linkWrites } from "./connect";
 import { deriveGraph, graphCounts, type GraphCounts } from "./derive";
 import { NODE_TYPES } from "./graph-node";
 import { GraphHeader } from "./header";
-import { keepUnchanged } from "./keep-unchanged";
+import { keepShown } from "./keep-shown";
 import { noteIdOf } from "./node-id";
 import { SidePanel } from "./side-panel";
 import { useGraphThemeStyles } from "./theme-styles";
@@ -99,7 +99,7 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   useEffect(() => {
     if (!loaded || !derived) return;
     try {
-      const graph = keepUnchanged(onCanvas.current, derived.graph);
+      const graph = keepShown(onCanvas.current, derived.graph);
       setNodes(graph.nodes);
       setEdges(graph.edges);
     } catch (error) {

@@ -1,9 +1,7 @@
 // A note's image for the page: the file read through the host as a data URL (the page
 // cannot load files by path). Each user reads the file anew; nothing is cached.
 import { useCallback, useEffect, useState } from "react";
-import { invoke } from "../shell/bridge";
-
-export const READ_IMAGE = "read_image_base64";
+import { readImageBase64 } from "../platform/commands";
 
 /** The data URL of `path` once read, and whether reading or showing it failed. */
 export function useNoteImage(path: string | undefined) {
@@ -17,7 +15,7 @@ export function useNoteImage(path: string | undefined) {
       return;
     }
     let current = true;
-    invoke<string>(READ_IMAGE, { path }).then(
+    readImageBase64(path).then(
       (url) => current && setSrc(url),
       () => current && setFailed(true),
     );

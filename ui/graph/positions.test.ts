@@ -3,9 +3,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { DEVHOST_BINARY, haveDevhost, startDevhost, type Devhost } from "../tests/devhost";
+import { skipWithoutDevhost, startDevhost, type Devhost } from "../tests/devhost";
 
-if (!haveDevhost) console.warn(`positions tests against the real key-value service skipped: no development host at ${DEVHOST_BINARY}`);
+const skip = skipWithoutDevhost("positions tests against the real key-value service");
 
 // Each case starts a host of its own, which takes seconds on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
@@ -52,7 +52,7 @@ const fileMap = (host: Devhost) => JSON.parse(readFileSync(join(host.dataDir, "g
 const writeFile = (value: unknown) => (dataDir: string) =>
   writeFileSync(join(dataDir, "graph.json"), JSON.stringify({ graphPositions: value }));
 
-describe.skipIf(!haveDevhost)("graph positions in graph.json", () => {
+describe.skipIf(skip)("graph positions in graph.json", () => {
   it("saves the whole map into the file at once and reads it back", async () => {
     const { loadGraphPositions, saveGraphPositions } = await positionsWith(writeFile(OTHER));
     await saveGraphPositions(MAP);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
 import { createElement } from "react";
-import { cn, formatDate, generateId, oneAtATime, truncateText } from "./utils";
+import { cn, formatDate, generateId, isBlank, oneAtATime, truncateText } from "./utils";
 import { Button } from "./button";
 
 describe("cn", () => {
@@ -63,6 +63,15 @@ describe("truncateText", () => {
   ])("%s", (_name, text, n, expected) => {
     expect(truncateText(text, n)).toBe(expected);
   });
+});
+
+it.each([
+  ["", true],
+  [" \t\n", true],
+  ["\u00a0", true],
+  [" a ", false],
+])("isBlank(%j) is %s", (text, blank) => {
+  expect(isBlank(text)).toBe(blank);
 });
 
 describe("generateId", () => {

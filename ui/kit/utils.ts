@@ -1,5 +1,6 @@
 // Small helpers shared by the kit and the views: class joining, the date form of lists
-// and dialogs, identifiers, text shortening, and writes run one at a time.
+// and dialogs, identifiers, text shortening and the blank test, and writes run one at a
+// time.
 import { clsx, type ClassValue } from "clsx";
 import { twMerge } from "tailwind-merge";
 
@@ -20,7 +21,9 @@ const DATE_FORMAT: Intl.DateTimeFormatOptions = {
 // of 40 cards paid on every keystroke. One formatter in UTC, handed the moment moved by
 // the local offset at that moment, writes the same wall-clock text in whatever zone the
 // page is in now. The offset comes in whole minutes, as every zone's is from 1972 on;
-// earlier moments (and invalid dates) take the slow way.
+// earlier moments (and invalid dates) take the slow way. A formatter made once in the
+// local zone would be the plain form, but it keeps the zone it was made in, and the zone
+// tests change the zone between rows of one process.
 const UTC_DATE = new Intl.DateTimeFormat("en-US", { ...DATE_FORMAT, timeZone: "UTC" });
 const MINUTE_MS = 60_000;
 const WHOLE_MINUTES_FROM_MS = Date.UTC(1972, 0, 2);
@@ -50,6 +53,11 @@ export function generateId(): string {
 /** The text itself when it has at most n UTF-16 code units, else its first n and "...". */
 export function truncateText(text: string, n: number): string {
   return text.length <= n ? text : text.slice(0, n) + "...";
+}
+
+/** True when nothing but white space is left after trimming both ends. */
+export function isBlank(text: string): boolean {
+  return text.trim() === "";
 }
 
 /**

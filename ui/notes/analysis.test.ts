@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../stores/app";
-import { analysisArguments, analysisErrorText, isBlank } from "./analysis";
+import { analysisArguments, analysisErrorText } from "./analysis";
 
 describe("analysisArguments", () => {
   it("sends the settings' server and model", () => {
@@ -20,13 +20,4 @@ it.each([
   ["nothing as the install hint", undefined, "AI unavailable. Install Ollama: https://ollama.com"],
 ])("analysisErrorText shows %s", (_name, reason, text) => {
   expect(analysisErrorText(reason)).toBe(text);
-});
-
-it.each([
-  ["", true],
-  [" \t\n", true],
-  ["\u00a0", true],
-  [" a ", false],
-])("isBlank(%j) is %s", (text, blank) => {
-  expect(isBlank(text)).toBe(blank);
 });

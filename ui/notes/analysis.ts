@@ -1,21 +1,15 @@
 // The analysis both note dialogs offer: `process_with_ai` with the model server and model
 // from the settings, and the text the error line shows when it fails.
-import { invoke } from "../shell/bridge";
-import type { AiResponse } from "../shell/types";
+import { processWithAi, type AnalysisArguments } from "../platform/commands";
+import type { AiResponse } from "../platform/types";
 import { DEFAULT_SETTINGS, useAppStore } from "../stores/app";
 import type { AppSettings } from "../stores/types";
 
-export const ANALYZE_COMMAND = "process_with_ai";
 export const AI_UNAVAILABLE = "AI unavailable. Install Ollama: ";
 export const OLLAMA_SITE = "https://ollama.com";
 
-/** Blank content (nothing but white space) can be neither analysed nor saved. */
-export function isBlank(text: string): boolean {
-  return text.trim() === "";
-}
-
 /** The command's arguments; an empty endpoint or model setting falls back to its default. */
-export function analysisArguments(text: string, settings: AppSettings) {
+export function analysisArguments(text: string, settings: AppSettings): AnalysisArguments {
   return {
     text,
     endpoint: settings.ollamaEndpoint || DEFAULT_SETTINGS.ollamaEndpoint,
@@ -25,7 +19,7 @@ export function analysisArguments(text: string, settings: AppSettings) {
 
 /** Asks the model server about `text`, with the settings as they are at this moment. */
 export function requestAnalysis(text: string): Promise<AiResponse> {
-  return invoke<AiResponse>(ANALYZE_COMMAND, analysisArguments(text, useAppStore.getState().settings));
+  return processWithAi(analysisArguments(text, useAppStore.getState().settings));
 }
 
 /** The error line for a failed analysis: the command's own text, else where to get the server. */

@@ -1,6 +1,6 @@
 // Quick capture's rules: the text that stands for a voice recording or a picked image,
 // their titles, and the analysis record a save hands over.
-import type { AiResponse } from "../shell/types";
+import type { AiResponse } from "../platform/types";
 
 /** "[Voice recording - N KB]", N the size in KiB rounded to a whole number, halves up. */
 export function voiceRecordingContent(bytes: number): string {

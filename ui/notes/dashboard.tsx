@@ -11,7 +11,7 @@ import { useFocusStore } from "../stores/focus";
 import { useNoteStore } from "../stores/notes";
 import { useTodoStore } from "../stores/todos";
 import type { Note } from "../stores/types";
-import type { ViewId } from "../shell/types";
+import type { ViewId } from "../platform/types";
 import { TagBadges } from "./tag-badges";
 import { countConnections, countThisWeek, recentNotes } from "./counts";
 

@@ -1,7 +1,6 @@
 // The note the editor hands to the frame on save.
-import { generateId } from "../kit/utils";
-import { deriveTitle } from "../shell/new-notes";
 import type { Note } from "../stores/types";
+import { buildNote, deriveTitle } from "./new-notes";
 
 export interface EditorFields {
   title: string;
@@ -16,16 +15,16 @@ export interface EditorFields {
  * edited note keeps its image, and a new note is stored with none.
  */
 export function editedNote(note: Note | null, fields: EditorFields, now: string): Note {
-  return {
-    id: note?.id ?? generateId(),
+  return buildNote({
+    id: note?.id,
     title: deriveTitle(fields.content, fields.title),
     content: fields.content,
     tags: fields.tags,
-    entities: note?.entities ?? [],
-    connections: note?.connections ?? [],
+    entities: note?.entities,
+    connections: note?.connections,
     summary: fields.summary,
-    source: note?.source ?? "text",
+    source: note?.source,
     created_at: note?.created_at ?? now,
     updated_at: now,
-  };
+  });
 }

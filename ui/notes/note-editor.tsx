@@ -5,12 +5,12 @@ import { useEffect, useState } from "react";
 import { Brain, Save, Tag, Trash2, X } from "lucide-react";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
+import { DialogHeader, Modal } from "../kit/dialog";
 import { Input } from "../kit/input";
-import { formatDate } from "../kit/utils";
+import { formatDate, isBlank } from "../kit/utils";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
-import { isBlank } from "./analysis";
-import { AnalyzeButton, DialogHeader, ErrorLine, Modal } from "./dialog-parts";
+import { AnalyzeButton, ErrorLine } from "./dialog-parts";
 import { editedNote } from "./edited-note";
 import { addTag, mergeTags, removeTag } from "./tags";
 import { useAnalysis } from "./use-analysis";
@@ -81,12 +81,6 @@ export function NoteEditor({ note, open, onClose, onSave }: NoteEditorProps) {
       open={open}
       onBackdropClick={onClose}
       labelledBy="note-editor-heading"
-      backdropMotion={{ initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } }}
-      panelMotion={{
-        initial: { opacity: 0, scale: 0.95, y: 10 },
-        animate: { opacity: 1, scale: 1, y: 0 },
-        exit: { opacity: 0, scale: 0.95, y: 10 },
-      }}
       panelClassName="flex max-h-[85vh] max-w-2xl flex-col"
     >
       <DialogHeader icon={Brain} id="note-editor-heading" title={note ? "Edit Note" : "New Note"}>

@@ -6,7 +6,7 @@ import { AnimatePresence, motion } from "framer-motion";
 import { Command, FileText, Search, Sparkles } from "lucide-react";
 import { Card, CardContent } from "../kit/card";
 import { Input } from "../kit/input";
-import { isCommandKey } from "../shell/command-key";
+import { isCommandKey } from "../kit/command-key";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
 import { dropdownMatches, shownTitle } from "./search";

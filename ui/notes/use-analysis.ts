@@ -2,8 +2,9 @@
 // result that comes back after `drop` (the dialog was closed, reset or given another
 // note) is thrown away instead of filling whatever the dialog holds by then.
 import { useCallback, useRef, useState } from "react";
-import type { AiResponse } from "../shell/types";
-import { analysisErrorText, isBlank, requestAnalysis } from "./analysis";
+import type { AiResponse } from "../platform/types";
+import { isBlank } from "../kit/utils";
+import { analysisErrorText, requestAnalysis } from "./analysis";
 
 export interface Analysis {
   analysing: boolean;

@@ -6,7 +6,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { Bold, Clock, Download, Eye, Hash, Italic, List, RotateCcw, Save, Type, type LucideIcon } from "lucide-react";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
-import { cn, oneAtATime } from "../kit/utils";
+import { IconHeading } from "../kit/icon-heading";
+import { cn, isBlank, oneAtATime } from "../kit/utils";
 import { useNoteStore } from "../stores/notes";
 import {
   BOLD,
@@ -19,7 +20,6 @@ import {
   countWords,
   exportContent,
   insertListMarker,
-  isBlank,
   newPadNote,
   padFields,
   previewLines,
@@ -208,10 +208,9 @@ export function WritingPad() {
     <div className="flex h-full flex-col gap-4 overflow-hidden p-6">
       <div className="flex items-start justify-between gap-4">
         <div>
-          <div className="flex items-center gap-2">
-            <Type className="h-6 w-6" />
+          <IconHeading icon={Type} iconClassName="h-6 w-6">
             <h1 className="text-2xl font-bold">Writing Pad</h1>
-          </div>
+          </IconHeading>
           <p className="mt-1 flex items-center gap-1 text-sm text-muted-foreground">
             {countWords(text)} words · {countCharacters(text)} characters
             <span className="mx-1">·</span>

@@ -1,17 +1,13 @@
 // The writing pad's rules: its counts, the Markdown insertions at the selection, the
 // line-by-line preview, the exported file and the note a save writes.
-import { generateId } from "../kit/utils";
+import { isBlank } from "../kit/utils";
 import type { Note } from "../stores/types";
+import { buildNote } from "./new-notes";
 
 export const EXPORT_FILE = "writing.md";
 export const EXPORT_TYPE = "text/markdown";
 export const PREVIEW_HEADING = "Untitled";
 export const PAD_TAG = "writing";
-
-/** True when nothing but white space is left after trimming both ends. */
-export function isBlank(text: string): boolean {
-  return text.trim() === "";
-}
 
 /** Pieces of the trimmed text between runs of white space; 0 for a blank text. */
 export function countWords(text: string): number {
@@ -101,14 +97,5 @@ export function padFields(text: string, now: Date): Pick<Note, "title" | "conten
 /** The note the pad's first save inserts. */
 export function newPadNote(text: string, now: Date): Note {
   const at = now.toISOString();
-  return {
-    id: generateId(),
-    ...padFields(text, now),
-    tags: [PAD_TAG],
-    entities: [],
-    connections: [],
-    source: "text",
-    created_at: at,
-    updated_at: at,
-  };
+  return buildNote({ ...padFields(text, now), tags: [PAD_TAG], created_at: at, updated_at: at });
 }

@@ -1,6 +1,6 @@
 // Client of the host's dialog service: the file-open dialog. Loaded on first use, so
 // the build keeps it out of the main script.
-import { invoke } from "../shell/bridge";
+import { invoke } from "./bridge";
 
 export interface DialogFilter {
   name: string;

@@ -1,7 +1,7 @@
 // Client of the host's SQL service: open a database by its URL (which applies its
 // pending migrations), then run statements and queries with positional parameters
 // $1..$n. Every call names the database by its URL.
-import { invoke } from "../shell/bridge";
+import { invoke } from "./bridge";
 
 /** What an executed statement reports. */
 export interface ExecuteResult {

@@ -1,7 +1,7 @@
 // Client of the host's key-value service: a JSON file in the application folder opened
 // by name, with get, set and save. Loaded on first use, so the build keeps it out of
 // the main script.
-import { invoke } from "../shell/bridge";
+import { invoke } from "./bridge";
 
 export class Store {
   constructor(readonly rid: number) {}

@@ -1,5 +1,5 @@
 // The line the settings dialog shows under its export buttons.
-import type { ExportResult } from "../shell/types";
+import type { ExportResult } from "../platform/types";
 
 /** "Exported to {path} ({size in KB, one decimal} KB)". */
 export const exportedMessage = ({ path, size }: ExportResult) => `Exported to ${path} (${(size / 1024).toFixed(1)} KB)`;

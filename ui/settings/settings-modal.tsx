@@ -3,7 +3,6 @@
 // exports and the storage and privacy statements. Every change is stored at once; the
 // frame keeps the dialog mounted, so the last test result and export message stay.
 import { useState, type MouseEvent, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
 import {
   Bot,
   CircleCheck,
@@ -24,13 +23,13 @@ import {
 import { useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
 import type { Theme } from "../stores/types";
-import { invoke } from "../shell/bridge";
-import type { ExportResult } from "../shell/types";
+import { checkOllama, exportNotes, type ExportFormat } from "../platform/commands";
 import { openUrl } from "../platform/opener";
 import { Button } from "../kit/button";
 import { Card, CardContent } from "../kit/card";
 import { Input } from "../kit/input";
-import { useModal } from "../kit/use-modal";
+import { DialogHeader, Modal } from "../kit/dialog";
+import { IconHeading } from "../kit/icon-heading";
 import { cn } from "../kit/utils";
 import { DEFAULT_BREAK_MINUTES, DEFAULT_FOCUS_MINUTES } from "../focus/countdown";
 import { exportedMessage, exportFailedMessage } from "./export-message";
@@ -40,7 +39,6 @@ export const OLLAMA_DOWNLOAD = "https://ollama.com/download";
 const OPEN_FAILED = "Failed to open link:";
 
 type ConnectionStatus = "unknown" | "connected" | "disconnected";
-type ExportFormat = "markdown" | "json";
 
 const EXPORTS: { format: ExportFormat; label: string }[] = [
   { format: "markdown", label: "Export Markdown" },
@@ -53,13 +51,12 @@ const THEMES: { theme: Theme; label: string; icon: LucideIcon }[] = [
   { theme: "system", label: "System", icon: Monitor },
 ];
 
-function Section({ icon: Icon, title, children }: { icon: LucideIcon; title: string; children: ReactNode }) {
+function Section({ icon, title, children }: { icon: LucideIcon; title: string; children: ReactNode }) {
   return (
     <section className="space-y-2">
-      <div className="flex items-center gap-2">
-        <Icon className="h-4 w-4 text-primary" />
+      <IconHeading icon={icon} iconClassName="text-primary">
         <h3 className="text-sm font-medium">{title}</h3>
-      </div>
+      </IconHeading>
       <Card>
         <CardContent className="space-y-3 p-4">{children}</CardContent>
       </Card>
@@ -154,26 +151,25 @@ export function SettingsModal() {
   const [exportMessage, setExportMessage] = useState("");
 
   const close = () => setSettingsOpen(false);
-  const { panel, backdrop } = useModal(settingsOpen, close);
 
   const testConnection = async () => {
     setTesting(true);
     try {
       // The address exactly as stored: an empty one is sent empty.
       const endpoint = useAppStore.getState().settings.ollamaEndpoint;
-      setStatus((await invoke<boolean>("check_ollama", { endpoint })) ? "connected" : "disconnected");
+      setStatus((await checkOllama(endpoint)) ? "connected" : "disconnected");
     } catch {
       setStatus("disconnected");
     }
     setTesting(false);
   };
 
-  const exportNotes = async (format: ExportFormat) => {
+  const startExport = async (format: ExportFormat) => {
     setExporting(true);
     setExportMessage("");
     try {
       const notesJson = JSON.stringify(useNoteStore.getState().notes);
-      setExportMessage(exportedMessage(await invoke<ExportResult>("export_notes", { format, notesJson })));
+      setExportMessage(exportedMessage(await exportNotes(format, notesJson)));
     } catch (error) {
       setExportMessage(exportFailedMessage(error));
     }
@@ -181,123 +177,99 @@ export function SettingsModal() {
   };
 
   return (
-    <AnimatePresence>
-      {settingsOpen && (
-        <motion.div
-          key="settings"
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 backdrop-blur-sm"
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
-          {...backdrop}
-        >
-          <motion.div
-            ref={panel}
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="settings-heading"
-            tabIndex={-1}
-            className="glass-strong mx-4 max-h-[80vh] w-full max-w-lg overflow-hidden rounded-2xl outline-none"
-            initial={{ opacity: 0, scale: 0.95, y: 10 }}
-            animate={{ opacity: 1, scale: 1, y: 0 }}
-            exit={{ opacity: 0, scale: 0.95, y: 10 }}
-          >
-            <div className="flex items-center justify-between border-b border-border/50 p-4">
-              <div className="flex items-center gap-2">
-                <Settings className="h-5 w-5" />
-                <h2 id="settings-heading" className="text-lg font-semibold">
-                  Settings
-                </h2>
-              </div>
-              <Button variant="ghost" size="icon" aria-label="Close" onClick={close}>
-                <X className="h-4 w-4" />
+    <Modal
+      open={settingsOpen}
+      onBackdropClick={close}
+      labelledBy="settings-heading"
+      panelClassName="max-h-[80vh] max-w-lg overflow-hidden"
+    >
+      <DialogHeader icon={Settings} id="settings-heading" title="Settings" className="p-4">
+        <Button variant="ghost" size="icon" aria-label="Close" onClick={close}>
+          <X className="h-4 w-4" />
+        </Button>
+      </DialogHeader>
+
+      <div className="max-h-[60vh] space-y-6 overflow-y-auto p-4">
+        <Section icon={Keyboard} title="Hotkeys">
+          <div className="flex items-center justify-between">
+            <span className="text-sm">Quick Capture</span>
+            <kbd className="rounded bg-secondary px-2 py-1 font-mono text-xs">{settings.hotkey}</kbd>
+          </div>
+        </Section>
+
+        <Section icon={Sun} title="Theme">
+          <ThemeButtons theme={settings.theme} choose={(theme) => updateSettings({ theme })} />
+        </Section>
+
+        <Section icon={Bot} title="AI (Ollama)">
+          <TextSetting
+            label="Endpoint"
+            value={settings.ollamaEndpoint}
+            onChange={(ollamaEndpoint) => updateSettings({ ollamaEndpoint })}
+          />
+          <TextSetting
+            label="Model"
+            value={settings.ollamaModel}
+            onChange={(ollamaModel) => updateSettings({ ollamaModel })}
+          />
+          <div className="flex items-center justify-between">
+            <Button variant="outline" size="sm" className="gap-2" disabled={testing} onClick={testConnection}>
+              {testing ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Bot className="h-4 w-4" />}
+              Test Connection
+            </Button>
+            <ConnectionStatusView status={status} />
+          </div>
+        </Section>
+
+        <Section icon={Timer} title="Focus Mode">
+          <NumberSetting
+            label="Focus Duration"
+            value={settings.focusDuration}
+            onChange={(text) => updateSettings({ focusDuration: readInteger(text, DEFAULT_FOCUS_MINUTES) })}
+          />
+          <NumberSetting
+            label="Short Break"
+            value={settings.shortBreakDuration}
+            onChange={(text) => updateSettings({ shortBreakDuration: readInteger(text, DEFAULT_BREAK_MINUTES) })}
+          />
+        </Section>
+
+        <Section icon={Database} title="Storage">
+          <p className="text-xs text-muted-foreground">All data stored locally in SQLite. No cloud sync.</p>
+          <div className="flex gap-2">
+            {EXPORTS.map(({ format, label }) => (
+              <Button
+                key={format}
+                variant="outline"
+                size="sm"
+                className="gap-2"
+                disabled={exporting}
+                onClick={() => void startExport(format)}
+              >
+                <FileDown className="h-4 w-4" />
+                {exporting ? "Exporting..." : label}
               </Button>
-            </div>
+            ))}
+          </div>
+          {exportMessage && <p className="break-all text-sm text-primary/70">{exportMessage}</p>}
+        </Section>
 
-            <div className="max-h-[60vh] space-y-6 overflow-y-auto p-4">
-              <Section icon={Keyboard} title="Hotkeys">
-                <div className="flex items-center justify-between">
-                  <span className="text-sm">Quick Capture</span>
-                  <kbd className="rounded bg-secondary px-2 py-1 font-mono text-xs">{settings.hotkey}</kbd>
-                </div>
-              </Section>
-
-              <Section icon={Sun} title="Theme">
-                <ThemeButtons theme={settings.theme} choose={(theme) => updateSettings({ theme })} />
-              </Section>
-
-              <Section icon={Bot} title="AI (Ollama)">
-                <TextSetting
-                  label="Endpoint"
-                  value={settings.ollamaEndpoint}
-                  onChange={(ollamaEndpoint) => updateSettings({ ollamaEndpoint })}
-                />
-                <TextSetting
-                  label="Model"
-                  value={settings.ollamaModel}
-                  onChange={(ollamaModel) => updateSettings({ ollamaModel })}
-                />
-                <div className="flex items-center justify-between">
-                  <Button variant="outline" size="sm" className="gap-2" disabled={testing} onClick={testConnection}>
-                    {testing ? <LoaderCircle className="h-4 w-4 animate-spin" /> : <Bot className="h-4 w-4" />}
-                    Test Connection
-                  </Button>
-                  <ConnectionStatusView status={status} />
-                </div>
-              </Section>
-
-              <Section icon={Timer} title="Focus Mode">
-                <NumberSetting
-                  label="Focus Duration"
-                  value={settings.focusDuration}
-                  onChange={(text) => updateSettings({ focusDuration: readInteger(text, DEFAULT_FOCUS_MINUTES) })}
-                />
-                <NumberSetting
-                  label="Short Break"
-                  value={settings.shortBreakDuration}
-                  onChange={(text) => updateSettings({ shortBreakDuration: readInteger(text, DEFAULT_BREAK_MINUTES) })}
-                />
-              </Section>
-
-              <Section icon={Database} title="Storage">
-                <p className="text-xs text-muted-foreground">All data stored locally in SQLite. No cloud sync.</p>
-                <div className="flex gap-2">
-                  {EXPORTS.map(({ format, label }) => (
-                    <Button
-                      key={format}
-                      variant="outline"
-                      size="sm"
-                      className="gap-2"
-                      disabled={exporting}
-                      onClick={() => void exportNotes(format)}
-                    >
-                      <FileDown className="h-4 w-4" />
-                      {exporting ? "Exporting..." : label}
-                    </Button>
-                  ))}
-                </div>
-                {exportMessage && <p className="break-all text-sm text-primary/70">{exportMessage}</p>}
-              </Section>
-
-              <Section icon={Shield} title="Privacy">
-                <p className="text-xs text-muted-foreground">
-                  All processing is done locally. Your data never leaves your machine. AI features require Ollama
-                  running locally.
-                </p>
-                <a
-                  href={OLLAMA_DOWNLOAD}
-                  target="_blank"
-                  rel="noreferrer"
-                  className="text-xs text-primary hover:underline"
-                  onClick={openDownloadPage}
-                >
-                  Download Ollama →
-                </a>
-              </Section>
-            </div>
-          </motion.div>
-        </motion.div>
-      )}
-    </AnimatePresence>
+        <Section icon={Shield} title="Privacy">
+          <p className="text-xs text-muted-foreground">
+            All processing is done locally. Your data never leaves your machine. AI features require Ollama
+            running locally.
+          </p>
+          <a
+            href={OLLAMA_DOWNLOAD}
+            target="_blank"
+            rel="noreferrer"
+            className="text-xs text-primary hover:underline"
+            onClick={openDownloadPage}
+          >
+            Download Ollama →
+          </a>
+        </Section>
+      </div>
+    </Modal>
   );
 }

@@ -32,22 +32,24 @@ export function mergeSettings(current: AppSettings, change: Partial<AppSettings>
   return { ...current, ...change };
 }
 
-// At most one pending save for the whole page.
-let saveTimer: ReturnType<typeof setTimeout> | null = null;
+// The timer of the one pending save of the file, for the whole page. Beside the store,
+// not in it: no view shows it, and setting it must notify no subscriber.
+let pendingSaveTimer: ReturnType<typeof setTimeout> | null = null;
 
 // Until the saved settings have been read, changes stay in memory: written earlier, they
 // would put defaults over saved values the user never touched, and the saved values
-// would then be laid over the user's newer ones. The keys changed meanwhile; null once read.
-let changedBeforeRead: Set<string> | null = new Set();
+// would then be laid over the user's newer ones. The keys changed meanwhile; null once
+// read. Beside the store for the same reason as the timer: only the two actions use it.
+let keysChangedBeforeRead: Set<string> | null = new Set();
 
 async function writeSettings(settings: AppSettings): Promise<void> {
   try {
     const { load } = await import("../platform/store");
     const store = await load(SETTINGS_FILE);
     await store.set(SETTINGS_KEY, settings);
-    if (saveTimer !== null) clearTimeout(saveTimer);
-    saveTimer = setTimeout(() => {
-      saveTimer = null;
+    if (pendingSaveTimer !== null) clearTimeout(pendingSaveTimer);
+    pendingSaveTimer = setTimeout(() => {
+      pendingSaveTimer = null;
       // A failed save is left to the page's unhandled-rejection handler.
       void store.save();
     }, SAVE_DELAY_MS);
@@ -115,15 +117,15 @@ export const useAppStore = create<AppState>((set, get) => ({
   updateSettings: (change) => {
     const settings = mergeSettings(get().settings, change);
     set({ settings });
-    if (changedBeforeRead) {
-      for (const key of Object.keys(change)) changedBeforeRead.add(key);
+    if (keysChangedBeforeRead) {
+      for (const key of Object.keys(change)) keysChangedBeforeRead.add(key);
       return;
     }
     void persistSettings(settings);
   },
   applySavedSettings: (saved) => {
-    const changed = changedBeforeRead ?? new Set<string>();
-    changedBeforeRead = null;
+    const changed = keysChangedBeforeRead ?? new Set<string>();
+    keysChangedBeforeRead = null;
     if (saved === undefined && changed.size === 0) return;
     const untouched = Object.entries(saved ?? {}).filter(([key]) => !changed.has(key));
     get().updateSettings(Object.fromEntries(untouched) as Partial<AppSettings>);

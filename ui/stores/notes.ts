@@ -37,7 +37,31 @@ export interface NoteRow {
   updated_at: string;
 }
 
-type ListColumn = "tags" | "entities" | "connections";
+/** The columns of `notes`, in the table's order: every field of a note and of a row. */
+const NOTE_COLUMNS = [
+  "id",
+  "title",
+  "content",
+  "tags",
+  "entities",
+  "connections",
+  "summary",
+  "source",
+  "image",
+  "created_at",
+  "updated_at",
+] as const satisfies readonly (keyof Note & keyof NoteRow)[];
+
+// A field added to the note or the row and not to the list above fails to compile here.
+type Unlisted = Exclude<keyof Note | keyof NoteRow, (typeof NOTE_COLUMNS)[number]>;
+const everyColumnListed: [Unlisted] extends [never] ? true : Unlisted = true;
+void everyColumnListed;
+
+/** The columns that hold lists, stored as JSON text. */
+const LIST_COLUMNS = ["tags", "entities", "connections"] as const;
+type ListColumn = (typeof LIST_COLUMNS)[number];
+const LIST_COLUMN_SET: ReadonlySet<string> = new Set(LIST_COLUMNS);
+const isListColumn = (column: string): column is ListColumn => LIST_COLUMN_SET.has(column);
 
 const isText = (element: unknown): element is string => typeof element === "string";
 
@@ -79,19 +103,17 @@ export function rowToNote(row: NoteRow, damaged: string[] = []): Note {
   };
 }
 
-const NOTE_TEXTS = ["id", "title", "content", "summary", "source", "image", "created_at", "updated_at"] as const;
-const NOTE_LISTS = ["tags", "entities", "connections"] as const;
-
 const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((t, i) => t === b[i]);
 
 /** Whether two notes hold the same values in every field. */
 export function sameNote(a: Note, b: Note): boolean {
-  return NOTE_TEXTS.every((field) => a[field] === b[field]) && NOTE_LISTS.every((field) => sameList(a[field], b[field]));
+  return NOTE_COLUMNS.every((column) =>
+    isListColumn(column) ? sameList(a[column], b[column]) : a[column] === b[column],
+  );
 }
 
-// The columns an update may write, in statement order; the lists travel as JSON text.
+// The columns an update may write, in statement order.
 const UPDATE_COLUMNS = ["title", "content", "tags", "entities", "connections", "summary", "image", "source"] as const;
-const LIST_COLUMNS: ReadonlySet<string> = new Set(["tags", "entities", "connections"]);
 
 /**
  * The UPDATE statement for `change` of note `id`: the change's defined columns in a
@@ -104,7 +126,7 @@ export function buildNoteUpdate(id: string, change: Partial<Note>, now: string):
     const value = change[column];
     if (value === undefined) continue;
     columns.push(column);
-    values.push(LIST_COLUMNS.has(column) ? JSON.stringify(value) : value);
+    values.push(isListColumn(column) ? JSON.stringify(value) : value);
   }
   columns.push("updated_at");
   values.push(now);

@@ -36,14 +36,15 @@ const database = cachedDatabase();
 const changes = changesOverReads<Todo>();
 
 // Toggles of one task run one after another, so a second toggle flips what the first
-// wrote instead of writing the same value again.
-const toggles = new Map<string, Promise<void>>();
+// wrote instead of writing the same value again. Each task's last queued toggle, by its
+// identifier; beside the store, since no view shows it and queueing must re-render nothing.
+const queuedToggles = new Map<string, Promise<void>>();
 
 function inTurn(id: string, work: () => Promise<void>): Promise<void> {
-  const next = (toggles.get(id) ?? Promise.resolve()).then(work);
-  toggles.set(id, next);
+  const next = (queuedToggles.get(id) ?? Promise.resolve()).then(work);
+  queuedToggles.set(id, next);
   void next.then(() => {
-    if (toggles.get(id) === next) toggles.delete(id);
+    if (queuedToggles.get(id) === next) queuedToggles.delete(id);
   });
   return next;
 }

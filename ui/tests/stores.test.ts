@@ -274,7 +274,7 @@ const noteCases: StoreCase[] = [
   {
     name: "a derived title cut inside an emoji is still stored",
     run: async ({ notes, host }) => {
-      const { capturedNote } = await import("../shell/new-notes");
+      const { capturedNote } = await import("../notes/new-notes");
       const captured = capturedNote("x".repeat(59) + "😀 and more", null, null, null, new Date().toISOString());
       expect(await notes.getState().addNote(captured)).toBe(true);
       expect(notes.getState().notes).toEqual([captured]);

@@ -11,6 +11,7 @@
 
 #include "base/json/writer.hpp"
 #include "platform/services/common/json_text.hpp"
+#include "platform/services/sql/texts.hpp"
 
 namespace qv::services::sql {
 namespace {
@@ -68,7 +69,7 @@ Result<Unit> bind_value(sqlite3_stmt* stmt, int index, const shell::Json& v) {
       rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
   }
-  if (rc != SQLITE_OK) return fail(sqlite_error(sqlite3_db_handle(stmt), "Failed to bind $" + std::to_string(index)));
+  if (rc != SQLITE_OK) return fail(sqlite_error(sqlite3_db_handle(stmt), text::bind_failed(index)));
   return Unit{};
 }
 
@@ -78,11 +79,10 @@ Result<Unit> bind_all(sqlite3_stmt* stmt, const shell::Json& values) {
     std::size_t position = value_position(stmt, i);
     if (position == 0) {
       const char* name = sqlite3_bind_parameter_name(stmt, i);
-      return fail("Unsupported query parameter " + std::string(name ? name : "?") + ": use $1, $2, ... for the values");
+      return fail(text::unsupported_parameter(name ? name : "?"));
     }
     if (position > values.size()) {
-      return fail("The query uses parameter $" + std::to_string(position) + " but " + std::to_string(values.size()) +
-                  (values.size() == 1 ? " value was" : " values were") + " given");
+      return fail(text::too_few_values(position, values.size()));
     }
     auto bound = bind_value(stmt, i, values[position - 1]);
     if (!bound) return bound;
@@ -98,7 +98,7 @@ Result<Unit> prepare_next(sqlite3* db, std::string_view query, std::size_t& at, 
   const char* begin = query.data() + at;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, begin, static_cast<int>(query.size() - at), &stmt, &tail) != SQLITE_OK)
-    return fail(sqlite_error(db, "Failed to prepare the query"));
+    return fail(sqlite_error(db, text::prepare_failed));
   at = tail ? static_cast<std::size_t>(tail - query.data()) : query.size();
   if (!stmt) return Unit{};
   return bind_all(stmt, values.is_array() ? values : none);
@@ -121,7 +121,7 @@ Result<Unit> for_each_statement(sqlite3* db, std::string_view query, const shell
 }
 
 Result<Unit> step_error(sqlite3_stmt* stmt) {
-  return fail(sqlite_error(sqlite3_db_handle(stmt), "Failed to run the query"));
+  return fail(sqlite_error(sqlite3_db_handle(stmt), text::run_failed));
 }
 
 // fts3_tokenizer hands out and takes raw pointers into the library. Its switch
@@ -158,7 +158,7 @@ void append_blob(std::string& out, const unsigned char* bytes, int size) {
 }  // namespace
 
 std::string sqlite_error(sqlite3* db, std::string_view what) {
-  return std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  return std::string(what) + ": " + (db ? sqlite3_errmsg(db) : text::no_connection.data());
 }
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
@@ -167,10 +167,10 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   int rc =
       sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<Connection> connection(new Connection(db));
-  const std::string what = "Failed to open database " + file.string();
+  const std::string what = std::string(text::open_failed) + file.string();
   if (rc != SQLITE_OK) return fail(sqlite_error(db, what));
   sqlite3_extended_result_codes(db, 1);
-  if (!confine(db)) return fail(what + ": its limits could not be set");
+  if (!confine(db)) return fail(what + std::string(text::limits_not_set));
   sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
   // The first statement reads the file's header: a file that is not a database fails
   // here with SQLite's "file is not a database". Turning a new file to WAL needs it to

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "platform/services/sql/texts.hpp"
+
 namespace qv::services::sql {
 namespace {
 
@@ -22,8 +24,6 @@ const std::string create_table_sql = "CREATE TABLE IF NOT EXISTS " + std::string
                                      "    checksum BLOB NOT NULL,\n"
                                      "    execution_time BIGINT NOT NULL\n"
                                      ")";
-
-std::string version_text(std::int64_t v) { return "migration " + std::to_string(v); }
 
 struct Recorded {
   bool success;
@@ -42,7 +42,7 @@ Result<std::map<std::int64_t, Recorded>> read_record(sqlite3* db) {
   std::string sql = "SELECT version, success, checksum FROM " + std::string(MIGRATIONS_TABLE) + " ORDER BY version";
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    return fail(sqlite_error(db, "Failed to read the applied migrations"));
+    return fail(sqlite_error(db, text::read_record_failed));
   std::map<std::int64_t, Recorded> rows;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -52,7 +52,7 @@ Result<std::map<std::int64_t, Recorded>> read_record(sqlite3* db) {
         std::string(blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)))};
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return fail(sqlite_error(db, "Failed to read the applied migrations"));
+  if (rc != SQLITE_DONE) return fail(sqlite_error(db, text::read_record_failed));
   return rows;
 }
 
@@ -68,7 +68,7 @@ Result<Unit> insert_row(sqlite3* db, const Migration& m, const std::string& chec
     rc = sqlite3_step(stmt);
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return fail(sqlite_error(db, version_text(m.version) + " could not be recorded"));
+  if (rc != SQLITE_DONE) return fail(sqlite_error(db, text::migration(m.version) + std::string(text::not_recorded)));
   return Unit{};
 }
 
@@ -87,12 +87,11 @@ void set_execution_time(sqlite3* db, std::int64_t version, std::int64_t nanoseco
 Result<Unit> check_record(const std::map<std::int64_t, Recorded>& rows, const std::set<std::int64_t>& known) {
   for (const auto& [version, row] : rows) {
     if (!row.success)
-      return fail(version_text(version) +
-                  " is recorded as not applied successfully: the database was left partially migrated");
+      return fail(text::migration(version) + std::string(text::partially_migrated));
   }
   for (const auto& [version, row] : rows) {
     if (!known.contains(version))
-      return fail(version_text(version) + " is recorded in the database but is not known to this program");
+      return fail(text::migration(version) + std::string(text::unknown_migration));
   }
   return Unit{};
 }
@@ -113,14 +112,14 @@ Result<Unit> migrate(Connection& connection, const std::vector<Migration>& list,
 
   std::size_t next = 0;  // the first migration not yet checked
   while (true) {
-    auto begun = exec(db, "BEGIN IMMEDIATE", "Failed to lock the database for migrating");
+    auto begun = exec(db, "BEGIN IMMEDIATE", text::lock_failed);
     if (!begun) return begun;
     // Whatever happens below, the transaction does not outlive this round.
     auto rollback = [&](Result<Unit> why) {
       (void)exec(db, "ROLLBACK", "");
       return why;
     };
-    auto created = exec(db, create_table_sql, "Failed to create the migrations table");
+    auto created = exec(db, create_table_sql, text::create_table_failed);
     if (!created) return rollback(created);
     auto rows = read_record(db);
     if (!rows) return rollback(fail(rows.error()));
@@ -132,19 +131,18 @@ Result<Unit> migrate(Connection& connection, const std::vector<Migration>& list,
       auto found = rows->find(list[next].version);
       if (found == rows->end()) break;
       if (found->second.checksum != migration_checksum(list[next].sql))
-        return rollback(fail(version_text(list[next].version) +
-                             " was changed after it was applied: its checksum differs from the recorded one"));
+        return rollback(fail(text::migration(list[next].version) + std::string(text::checksum_changed)));
     }
-    if (next == list.size()) return exec(db, "COMMIT", "Failed to finish migrating");
+    if (next == list.size()) return exec(db, "COMMIT", text::finish_failed);
 
     const Migration& m = list[next];
     auto started = std::chrono::steady_clock::now();
-    auto applied = exec(db, std::string(m.sql), version_text(m.version) + " failed");
+    auto applied = exec(db, std::string(m.sql), text::migration(m.version) + std::string(text::migration_failed));
     if (!applied) return rollback(applied);
     auto recorded = insert_row(db, m, migration_checksum(m.sql));
     if (!recorded) return rollback(recorded);
     if (hook) hook(m.version);
-    auto committed = exec(db, "COMMIT", version_text(m.version) + " could not be committed");
+    auto committed = exec(db, "COMMIT", text::migration(m.version) + std::string(text::not_committed));
     if (!committed) return rollback(committed);
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
     set_execution_time(db, m.version, elapsed.count());

@@ -10,6 +10,8 @@
 
 #include "platform/services/common/file_names.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/sql/texts.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 
@@ -65,14 +67,6 @@ class Pool {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };
-
-std::string not_loaded(std::string_view db) { return "database " + std::string(db) + " is not loaded"; }
-
-// Answers a call with an error; the command was recognised.
-bool reject(shell::Call& call, std::string error) {
-  call.reply.reject(std::move(error));
-  return true;
-}
 
 // A select's rows beyond its first piece, read as they are sent. The statement and its
 // connection are held until the rows end, then the connection goes back to the pool; the
@@ -157,7 +151,7 @@ class SqlService final : public shell::Service {
     if (!name) return fail(name.error());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return fail("Failed to create the application folder " + folder.string() + ": " + ec.message());
+    if (ec) return fail(std::string(text::create_folder_failed) + folder.string() + ": " + ec.message());
 
     // The registry entry is taken once per run, and its lock is held until migrating
     // is done: a second load arriving meanwhile waits here, then finds no list.
@@ -175,7 +169,7 @@ class SqlService final : public shell::Service {
     if (!lease) return fail(lease.error());
     if (list) {
       auto migrated = migrate(**lease, *list, options_.before_commit);
-      if (!migrated) return fail("Failed to migrate " + url + ": " + migrated.error());
+      if (!migrated) return fail(std::string(text::migrate_failed) + url + ": " + migrated.error());
     }
     std::lock_guard lock(open_mutex_);
     open_.try_emplace(url, std::move(pool));
@@ -183,23 +177,23 @@ class SqlService final : public shell::Service {
   }
 
   bool query(shell::Call& call, shell::Application& app, bool select) {
-    auto db = shell::arg_string(call, "db");
-    if (!db) return reject(call, db.error());
-    auto sql = shell::arg_string(call, "query");
-    if (!sql) return reject(call, sql.error());
+    auto strings = shell::read_strings<2>(call, {"db", "query"});
+    if (!strings) return true;
+    const std::string db((*strings)[0]);
+    std::string sql((*strings)[1]);
     auto values = shell::opt_json(call, "values");
     if (!values) return reject(call, values.error());
     shell::Json vals = values->value_or(shell::Json::array());
-    if (!vals.is_array()) return reject(call, shell::invalid_argument(call.name, "values", "expected an array"));
-    std::shared_ptr<Pool> pool = find(*db);
-    if (!pool) return reject(call, not_loaded(*db));
+    if (!vals.is_array()) return reject(call, shell::invalid_argument(call.name, "values", text::values_not_array));
+    std::shared_ptr<Pool> pool = find(db);
+    if (!pool) return reject(call, text::not_loaded(db));
     if (select) {
-      app.tasks().spawn([pool, sql = std::move(*sql), vals = std::move(vals), reply = call.reply]() mutable {
+      app.tasks().spawn([pool, sql = std::move(sql), vals = std::move(vals), reply = call.reply]() mutable {
         answer_rows(std::move(pool), std::move(sql), std::move(vals), reply);
       });
       return true;
     }
-    app.tasks().spawn([pool, sql = std::move(*sql), vals = std::move(vals), reply = call.reply] {
+    app.tasks().spawn([pool, sql = std::move(sql), vals = std::move(vals), reply = call.reply] {
       // The connection goes back to the pool before the answer leaves, so that the
       // page's next call finds it idle instead of opening another.
       Result<ExecuteResult> done = [&]() -> Result<ExecuteResult> {
@@ -227,8 +221,7 @@ class SqlService final : public shell::Service {
         open_.clear();
       }
     }
-    call.reply.resolve(closed);
-    return true;
+    return answer(call, closed);
   }
 
   std::shared_ptr<Pool> find(const std::string& url) {
@@ -251,8 +244,7 @@ Result<std::string> database_file_name(std::string_view url) {
     std::string_view name = url.substr(url_prefix.size());
     if (is_plain_file_name(name)) return std::string(name);
   }
-  return fail("Invalid database URL \"" + std::string(url) +
-              "\": expected \"sqlite:\" followed by a plain file name in the application folder");
+  return fail(text::invalid_url(url));
 }
 
 std::unique_ptr<shell::Service> make_sql_service(std::map<std::string, std::vector<Migration>> migrations_by_url,

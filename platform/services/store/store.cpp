@@ -1,42 +1,19 @@
 // Reading, moving aside and writing one key-value file.
 #include "platform/services/store/store.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <system_error>
 
 #include "base/json/utf8.hpp"
 #include "base/posix.hpp"
+#include "platform/services/store/texts.hpp"
 
 namespace qv::services::store {
 namespace {
 
 // A failed save is tried again after this long.
 constexpr auto retry_after = std::chrono::seconds(1);
-
-enum class ReadStatus { ok, missing, failed };
-
-ReadStatus read_whole(const std::filesystem::path& file, std::string& out, std::string& why) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) return ReadStatus::missing;
-    why = std::strerror(errno);
-    return ReadStatus::failed;
-  }
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  bool error = std::ferror(f);
-  int saved = errno;
-  std::fclose(f);
-  if (error) {
-    why = std::strerror(saved ? saved : EIO);
-    return ReadStatus::failed;
-  }
-  return ReadStatus::ok;
-}
 
 std::string utc_stamp() {
   std::time_t now = std::time(nullptr);
@@ -54,7 +31,9 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& file) {
   for (int i = 2; std::filesystem::exists(aside); ++i) aside = base + "-" + std::to_string(i);
   std::error_code ec;
   std::filesystem::rename(file, aside, ec);
-  if (ec) return fail("Failed to move the damaged store file " + file.string() + " aside: " + ec.message());
+  if (ec)
+    return fail(std::string(text::move_aside_failed) + file.string() + std::string(text::move_aside_failed_end) +
+                ec.message());
   return aside;
 }
 
@@ -69,20 +48,17 @@ Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook
 }
 
 Result<Unit> Store::read_file() {
-  std::string bytes, why;
+  std::string bytes;
   shell::Json content = shell::Json::object();
-  switch (read_whole(file_, bytes, why)) {
-    case ReadStatus::missing:
-      break;
-    case ReadStatus::failed:
-      return fail("Failed to read " + file_.string() + ": " + why);
-    case ReadStatus::ok: {
-      // A broken character is repaired, not a reason to lose the file.
-      auto parsed = shell::parse_message(json::utf8_lossy(bytes));
-      if (parsed && parsed->is_object()) {
-        content = std::move(parsed).value();
-        break;
-      }
+  const std::error_code error = posix::read_file(file_, bytes);
+  if (error && error != std::errc::no_such_file_or_directory)
+    return fail(std::string(text::read_failed) + file_.string() + ": " + error.message());
+  if (!error) {
+    // A broken character is repaired, not a reason to lose the file.
+    auto parsed = shell::parse_message(json::utf8_lossy(bytes));
+    if (parsed && parsed->is_object()) {
+      content = std::move(parsed).value();
+    } else {
       auto aside = move_aside(file_);
       if (!aside) return fail(aside.error());
       std::cerr << "store: " << file_.string() << " holds no valid JSON object; moved it to " << aside->string()
@@ -176,7 +152,7 @@ Result<Unit> Store::save() {
       dirty_ = true;
       first_change_ = due_ = Clock::now() + retry_after;
     }
-    return fail("Failed to write " + file_.string() + ": " + error.message());
+    return fail(std::string(text::write_failed) + file_.string() + ": " + error.message());
   }
   return Unit{};
 }

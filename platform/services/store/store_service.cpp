@@ -12,6 +12,8 @@
 #include "platform/services/common/file_names.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/store/store.hpp"
+#include "platform/services/store/texts.hpp"
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/args.hpp"
 
@@ -24,23 +26,6 @@ constexpr std::string_view store_suffix = ".json";
 
 bool is_store_name(std::string_view path) {
   return is_plain_file_name(path) && path.size() > store_suffix.size() && path.ends_with(store_suffix);
-}
-
-std::string bad_path(std::string_view path) {
-  return "Invalid store path \"" + std::string(path) +
-         "\": expected a plain file name ending in .json in the application folder";
-}
-
-std::string not_open(std::uint64_t rid) { return "No store is open under resource id " + std::to_string(rid); }
-
-bool answer(shell::Call& call, const shell::Json& value) {
-  call.reply.resolve(value);
-  return true;
-}
-
-bool reject(shell::Call& call, std::string error) {
-  call.reply.reject(std::move(error));
-  return true;
 }
 
 class StoreService final : public shell::Service {
@@ -76,7 +61,7 @@ class StoreService final : public shell::Service {
   Result<std::filesystem::path> file_for(const shell::Call& call, shell::Application& app) {
     auto path = shell::arg_string(call, "path");
     if (!path) return fail(path.error());
-    if (!is_store_name(*path)) return fail(bad_path(*path));
+    if (!is_store_name(*path)) return fail(text::bad_path(*path));
     return app.paths().app_data_dir / *path;
   }
 
@@ -109,8 +94,7 @@ class StoreService final : public shell::Service {
     auto file = file_for(call, app);
     if (!file) return reject(call, file.error());
     auto rid = find_rid(*file);
-    call.reply.resolve(rid ? shell::Json(*rid) : shell::Json());
-    return true;
+    return answer(call, rid ? shell::Json(*rid) : shell::Json());
   }
 
   bool file_work(std::string_view command, shell::Call& call, shell::Application& app) {
@@ -147,21 +131,20 @@ class StoreService final : public shell::Service {
     if (!key) return reject(call, key.error());
     if (command == "get") {
       auto value = store.get(*key);
-      call.reply.resolve(shell::Json{{"exists", value.has_value()}, {"value", value.value_or(nullptr)}});
-    } else if (command == "has") {
-      call.reply.resolve(store.has(*key));
-    } else if (command == "delete") {
+      return answer(call, shell::Json{{"exists", value.has_value()}, {"value", value.value_or(nullptr)}});
+    }
+    if (command == "has") return answer(call, store.has(*key));
+    if (command == "delete") {
       bool existed = store.erase(*key);
       if (existed) changed(store);
-      call.reply.resolve(existed);
-    } else {  // set
-      auto value = shell::arg_json(call, "value");
-      if (!value) return reject(call, value.error());
-      store.set(*key, std::move(value).value());
-      changed(store);
-      call.reply.resolve(nullptr);
+      return answer(call, existed);
     }
-    return true;
+    // set
+    auto value = shell::arg_json(call, "value");
+    if (!value) return reject(call, value.error());
+    store.set(*key, std::move(value).value());
+    changed(store);
+    return answer(call, nullptr);
   }
 
   Result<std::shared_ptr<Store>> store_for(const shell::Call& call) {
@@ -169,7 +152,7 @@ class StoreService final : public shell::Service {
     if (!rid) return fail(rid.error());
     std::lock_guard lock(mutex_);
     auto it = by_rid_.find(*rid);
-    if (it == by_rid_.end()) return fail(not_open(*rid));
+    if (it == by_rid_.end()) return fail(text::not_open(*rid));
     return it->second;
   }
 

@@ -2,8 +2,8 @@
 // events ever flow to the page, so the listener commands are accepted and do nothing.
 #include <string>
 
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
-#include "platform/shell/args.hpp"
 #include "platform/shell/builtins/builtins.hpp"
 
 namespace qv::shell {
@@ -17,30 +17,19 @@ class AppService final : public Service {
  public:
   bool handle(std::string_view command, Call& call, Application& app) override {
     const ApplicationContext& context = app.context();
-    if (command == "version") {
-      call.reply.resolve(version_text(context.package.version));
-    } else if (command == "name") {
-      call.reply.resolve(std::string(context.package.name));
-    } else if (command == "shell_version") {
-      call.reply.resolve(std::string(SHELL_VERSION));
-    } else if (command == "identifier") {
-      call.reply.resolve(context.config.identifier);
-    } else if (command == "bundle_type") {
-      // A program run from its build folder was not installed from any package kind.
-      call.reply.resolve(nullptr);
-    } else if (command == "supports_multiple_windows") {
-      call.reply.resolve(true);
-    } else if (command == "register_listener" || command == "remove_listener") {
+    if (command == "version") return answer(call, version_text(context.package.version));
+    if (command == "name") return answer(call, std::string(context.package.name));
+    if (command == "shell_version") return answer(call, std::string(SHELL_VERSION));
+    if (command == "identifier") return answer(call, context.config.identifier);
+    // A program run from its build folder was not installed from any package kind.
+    if (command == "bundle_type") return answer(call, nullptr);
+    if (command == "supports_multiple_windows") return answer(call, true);
+    if (command == "register_listener" || command == "remove_listener") {
       auto event = arg_string(call, "event");
-      if (!event) {
-        call.reply.reject(event.error());
-      } else {
-        call.reply.resolve(nullptr);
-      }
-    } else {
-      return false;
+      if (!event) return reject(call, event.error());
+      return answer(call, nullptr);
     }
-    return true;
+    return false;
   }
 };
 

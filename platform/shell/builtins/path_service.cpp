@@ -7,19 +7,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/shell/answers.hpp"
 #include "platform/shell/app.hpp"
-#include "platform/shell/args.hpp"
 #include "platform/shell/builtins/builtins.hpp"
+#include "platform/shell/builtins/texts.hpp"
 
 namespace qv::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view NO_PARENT = "The path has no parent folder";
-constexpr std::string_view NO_EXTENSION = "The path has no extension";
-constexpr std::string_view NO_FILE_NAME = "The path has no file name";
-constexpr std::string_view NO_FOLDER = "This folder is not known on this system";
 
 // The folder numbers of the page's path client.
 enum class Folder : std::uint64_t {
@@ -104,75 +100,66 @@ Result<std::vector<std::string>> string_list(const Call& call, std::string_view 
   return list;
 }
 
-// Answers the call with `text`; true, as the command was recognised.
-bool refuse(const Call& call, std::string_view text) {
-  call.reply.reject(std::string(text));
-  return true;
-}
-
-template <class T>
-bool bad(const Result<T>& result, const Call& call) {
-  if (result) return false;
-  call.reply.reject(result.error());
-  return true;
-}
-
 class PathService final : public Service {
  public:
   bool handle(std::string_view command, Call& call, Application& app) override {
     if (command == "resolve_directory") {
       auto number = arg_uint(call, "directory");
-      if (bad(number, call)) return true;
+      if (!number) return reject(call, number.error());
       auto sub = opt_string(call, "path");
-      if (bad(sub, call)) return true;
+      if (!sub) return reject(call, sub.error());
       auto folder = folder_path(*number, app);
-      if (!folder) return refuse(call, NO_FOLDER);
+      if (!folder) return reject(call, std::string(NO_FOLDER));
       fs::path result = *folder;
       if (*sub && !(*sub)->empty()) result /= **sub;
-      call.reply.resolve(normal(result));
-    } else if (command == "resolve" || command == "join") {
+      return answer(call, normal(result));
+    }
+    if (command == "resolve" || command == "join") {
       auto parts = string_list(call, "paths");
-      if (bad(parts, call)) return true;
+      if (!parts) return reject(call, parts.error());
       std::error_code error;
       fs::path result = command == "resolve" ? fs::current_path(error) : fs::path();
       for (const std::string& part : *parts) result /= part;
-      call.reply.resolve(normal(result));
-    } else if (command == "normalize") {
+      return answer(call, normal(result));
+    }
+    if (command == "normalize") {
       auto path = arg_string(call, "path");
-      if (bad(path, call)) return true;
-      call.reply.resolve(normal(*path));
-    } else if (command == "dirname") {
+      if (!path) return reject(call, path.error());
+      return answer(call, normal(*path));
+    }
+    if (command == "dirname") {
       auto path = arg_string(call, "path");
-      if (bad(path, call)) return true;
+      if (!path) return reject(call, path.error());
       fs::path parent = fs::path(*path).parent_path();
-      if (parent.empty()) return refuse(call, NO_PARENT);
-      call.reply.resolve(parent.string());
-    } else if (command == "extname") {
+      if (parent.empty()) return reject(call, std::string(NO_PARENT));
+      return answer(call, parent.string());
+    }
+    if (command == "extname") {
       auto path = arg_string(call, "path");
-      if (bad(path, call)) return true;
+      if (!path) return reject(call, path.error());
       std::string extension = fs::path(*path).extension().string();
-      if (extension.size() < 2) return refuse(call, NO_EXTENSION);
-      call.reply.resolve(extension.substr(1));
-    } else if (command == "basename") {
+      if (extension.size() < 2) return reject(call, std::string(NO_EXTENSION));
+      return answer(call, extension.substr(1));
+    }
+    if (command == "basename") {
       auto path = arg_string(call, "path");
-      if (bad(path, call)) return true;
+      if (!path) return reject(call, path.error());
       auto ext = opt_string(call, "ext");
-      if (bad(ext, call)) return true;
+      if (!ext) return reject(call, ext.error());
       std::string name = fs::path(*path).filename().string();
-      if (name.empty() || name == "." || name == "..") return refuse(call, NO_FILE_NAME);
+      if (name.empty() || name == "." || name == "..") return reject(call, std::string(NO_FILE_NAME));
       if (*ext && !(*ext)->empty()) {
         std::string suffix = (*ext)->front() == '.' ? **ext : "." + **ext;
         if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
       }
-      call.reply.resolve(name);
-    } else if (command == "is_absolute") {
-      auto path = arg_string(call, "path");
-      if (bad(path, call)) return true;
-      call.reply.resolve(fs::path(*path).is_absolute());
-    } else {
-      return false;
+      return answer(call, name);
     }
-    return true;
+    if (command == "is_absolute") {
+      auto path = arg_string(call, "path");
+      if (!path) return reject(call, path.error());
+      return answer(call, fs::path(*path).is_absolute());
+    }
+    return false;
   }
 };
 

@@ -69,7 +69,7 @@ bool test_commands(qv::shell::Call& call, qv::shell::Application& app) {
     call.reply.resolve(Json{{"image", options.image}});
     return true;
   }
-  return qv::host::dispatch_command(call, app);
+  return qv::app::dispatch_command(call, app);
 }
 
 // Standard input, read line by line on the main loop.
@@ -94,7 +94,7 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
 
 qv::Result<qv::Unit> setup(qv::shell::Application& app) {
   static constexpr unsigned char not_a_png[] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
-  auto result = options.bad_tray_icon ? qv::host::setup_tray_with(app, not_a_png) : qv::host::setup_tray(app);
+  auto result = options.bad_tray_icon ? qv::app::setup_tray_with(app, not_a_png) : qv::app::setup_tray(app);
   GInputStream* raw = g_unix_input_stream_new(0, FALSE);
   GDataInputStream* input = g_data_input_stream_new(raw);
   g_object_unref(raw);
@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
     else if (arg == "--image" && i + 1 < argc) options.image = argv[++i];
     else if (arg == "--bad-tray-icon") options.bad_tray_icon = true;
   }
-  qv::host::Startup startup;
+  qv::app::Startup startup;
   startup.assets = qv::assets::desktop_fixture_assets();
   startup.assemble = [] {
-    qv::shell::Builder builder = qv::host::assemble();
+    qv::shell::Builder builder = qv::app::assemble();
     builder.invoke_handler(test_commands).setup(setup);
     return builder;
   };
@@ -130,5 +130,5 @@ int main(int argc, char** argv) {
     test.mock_capture_devices = true;
     return qv::gtk::make_gtk_test_backend(test);
   };
-  return qv::host::start(std::move(startup));
+  return qv::app::start(std::move(startup));
 }

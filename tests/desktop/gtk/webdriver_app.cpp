@@ -30,7 +30,7 @@ constexpr char PROBLEM_PROBE[] = R"JS((() => {
 }  // namespace
 
 int main() {
-  qv::host::Startup startup;
+  qv::app::Startup startup;
   startup.assets = qv::assets::web_assets();
   startup.make_backend = [] {
     qv::gtk::TestSettings test;
@@ -39,5 +39,5 @@ int main() {
     test.extra_script = PROBLEM_PROBE;
     return qv::gtk::make_gtk_test_backend(test);
   };
-  return qv::host::start(std::move(startup));
+  return qv::app::start(std::move(startup));
 }

@@ -75,14 +75,14 @@ std::unique_ptr<qv::shell::Application> sql_app(const std::string& dir, long pau
   }
   std::vector<std::pair<std::string, std::unique_ptr<qv::shell::Service>>> services;
   services.emplace_back("sql", qv::services::sql::make_sql_service(
-                                   {{std::string(qv::host::DATABASE_URL), qv::host::MIGRATIONS}}, options));
+                                   {{std::string(qv::app::DATABASE_URL), qv::app::MIGRATIONS}}, options));
   return t::make_app(dir, std::move(services), backend);
 }
 
 int migrate(const Options& o) {
   qv::test::FakeBackend backend;
   auto app = sql_app(o.positional.at(0), o.pause_at, backend);
-  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
+  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::app::DATABASE_URL}}))) return failed;
   std::cout << "ok" << std::endl;
   return 0;
 }
@@ -92,12 +92,12 @@ int insert(const Options& o) {
   auto app = sql_app(o.positional.at(0), -1, backend);
   int count = std::stoi(o.positional.at(1));
   const std::string& tag = o.positional.at(2);
-  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::host::DATABASE_URL}}))) return failed;
+  if (int failed = report(qv::test::call(*app, "plugin:sql|load", {{"db", qv::app::DATABASE_URL}}))) return failed;
   for (int i = 0; i < count; ++i) {
     auto answer = qv::test::call(*app, "plugin:sql|execute",
-                          {{"db", qv::host::DATABASE_URL},
-                           {"query", "INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)"},
-                           {"values", {tag + "-" + std::to_string(i), "task", "2024-01-01T00:00:00.000Z"}}});
+                                 {{"db", qv::app::DATABASE_URL},
+                                  {"query", "INSERT INTO todos (id, text, created_at) VALUES ($1, $2, $3)"},
+                                  {"values", {tag + "-" + std::to_string(i), "task", "2024-01-01T00:00:00.000Z"}}});
     if (int failed = report(answer)) return failed;
   }
   std::cout << "ok" << std::endl;

@@ -1,6 +1,6 @@
-// The shared POSIX helpers: the error text the page shows, whole-file replacement that
-// leaves only the target behind whether it succeeds or fails, and the clean-up of a
-// killed writer's temporary file next to a running one's.
+// The shared POSIX helpers: the error text the page shows, whole reads, whole-file
+// replacement that leaves only the target behind whether it succeeds or fails, and the
+// clean-up of a killed writer's temporary file next to a running one's.
 #include "base/posix.hpp"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,36 @@ TEST_P(ReplaceFileFailure, GivesTheSystemErrorAndLeavesNoTemporary) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileFailure,
                          testing::Values(Refusal{"folder_missing", ENOENT}, Refusal{"folder_in_the_way", EISDIR}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct WholeRead {
+  const char* name;
+  std::size_t size;  // of the file written, filled with a repeating pattern
+};
+
+class ReadFile : public testing::TestWithParam<WholeRead> {};
+
+// Empty, inside one read, and across reads with a part-filled last one.
+TEST_P(ReadFile, AppendsTheWholeContent) {
+  TempFolder folder;
+  std::string content(GetParam().size, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 23);
+  const fs::path file = folder.write("store.json", content);
+  std::string out = "before:";
+  EXPECT_FALSE(qv::posix::read_file(file, out));
+  EXPECT_EQ(out, "before:" + content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadFile,
+                         testing::Values(WholeRead{"empty", 0}, WholeRead{"small", 100},
+                                         WholeRead{"several_reads", 2 * 65536 + 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadFileFailure, GivesTheSystemError) {
+  TempFolder folder;
+  std::string out;
+  EXPECT_EQ(qv::posix::read_file(folder.path() / "missing.json", out), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(qv::posix::read_file(folder.path(), out).value(), EISDIR);
+}
 
 TEST(RemoveStaleTemporaries, RemovesOnlyThoseOfEndedProcesses) {
   TempFolder folder;

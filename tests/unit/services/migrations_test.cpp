@@ -11,7 +11,7 @@
 #include "tests/unit/services/harness.hpp"
 #include "tests/unit/services/sqlite_file.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 std::string create_table(const std::string& table, const std::vector<std::string>& columns) {
@@ -112,4 +112,4 @@ TEST(Migrations, ChecksumIsSha384) {
 }
 
 }  // namespace
-}  // namespace qv::host
+}  // namespace qv::app

@@ -25,7 +25,7 @@ const std::string bookkeeping = std::string(sql::MIGRATIONS_TABLE);
 class SqlService : public ::testing::Test {
  protected:
   // A new run of the program: a fresh application with `list` registered for the URL.
-  shell::Application& start(std::vector<Migration> list = host::MIGRATIONS) {
+  shell::Application& start(std::vector<Migration> list = app::MIGRATIONS) {
     app_.reset();
     std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services;
     services.emplace_back("sql", make_sql_service({{db_url, std::move(list)}}));
@@ -90,11 +90,11 @@ TEST_F(SqlService, FreshStartCreatesTheSchemaAndRecordsFourMigrations) {
   ASSERT_EQ(rows.size(), 4u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "version " << i + 1);
-    EXPECT_EQ(rows[i][0], host::MIGRATIONS[i].version);
-    EXPECT_EQ(rows[i][1], host::MIGRATIONS[i].description);
+    EXPECT_EQ(rows[i][0], app::MIGRATIONS[i].version);
+    EXPECT_EQ(rows[i][1], app::MIGRATIONS[i].description);
     EXPECT_EQ(rows[i][2], 1);
     EXPECT_EQ(rows[i][3].get<std::string>().size(), 48u);
-    EXPECT_EQ(rows[i][3].get<std::string>(), sql::migration_checksum(host::MIGRATIONS[i].sql));
+    EXPECT_EQ(rows[i][3].get<std::string>(), sql::migration_checksum(app::MIGRATIONS[i].sql));
     EXPECT_GE(rows[i][4].get<std::int64_t>(), 0);  // filled in after the commit
     EXPECT_FALSE(rows[i][5].get<std::string>().empty());
   }
@@ -120,19 +120,19 @@ class SqlStates : public SqlService, public ::testing::WithParamInterface<StateC
   }
 };
 
-std::vector<Migration> first(std::size_t n) { return {host::MIGRATIONS.begin(), host::MIGRATIONS.begin() + n}; }
+std::vector<Migration> first(std::size_t n) { return {app::MIGRATIONS.begin(), app::MIGRATIONS.begin() + n}; }
 
 std::vector<Migration> with_changed_text(std::int64_t version, std::string_view text) {
-  auto list = host::MIGRATIONS;
+  auto list = app::MIGRATIONS;
   for (auto& m : list)
     if (m.version == version) m.sql = text;
   return list;
 }
 
-const std::string sessions_with_extra_space = std::string(host::CREATE_SESSIONS_SQL) + " ";
+const std::string sessions_with_extra_space = std::string(app::CREATE_SESSIONS_SQL) + " ";
 
 std::vector<Migration> with_fifth() {
-  auto list = host::MIGRATIONS;
+  auto list = app::MIGRATIONS;
   list.push_back({5, "a later program's migration", MigrationKind::up, "CREATE TABLE later (x TEXT)"});
   return list;
 }
@@ -158,21 +158,21 @@ TEST_P(SqlStates, OpenAppliesWhatIsMissingOrRefusesNamingTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, SqlStates,
-    ::testing::Values(StateCase{"absent", nullptr, nullptr, host::MIGRATIONS, nullptr, {1, 2, 3, 4}},
+    ::testing::Values(StateCase{"absent", nullptr, nullptr, app::MIGRATIONS, nullptr, {1, 2, 3, 4}},
                       StateCase{"current",
-                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
                                 nullptr,
-                                host::MIGRATIONS,
+                                app::MIGRATIONS,
                                 nullptr,
                                 {1, 2, 3, 4}},
                       StateCase{"older",
                                 [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(first(2)); },
                                 nullptr,
-                                host::MIGRATIONS,
+                                app::MIGRATIONS,
                                 nullptr,
                                 {1, 2, 3, 4}},
                       StateCase{"modified",
-                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
                                 nullptr,
                                 with_changed_text(2, sessions_with_extra_space),
                                 "migration 2",
@@ -186,21 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"foreign",
                                 [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(with_fifth()); },
                                 nullptr,
-                                host::MIGRATIONS,
+                                app::MIGRATIONS,
                                 "migration 5",
                                 {1, 2, 3, 4, 5}},
                       StateCase{"interrupted",
-                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
                                 [](SqliteFile& db) {
                                   db.exec("UPDATE " + bookkeeping + " SET success = FALSE WHERE version = 3");
                                 },
-                                host::MIGRATIONS,
+                                app::MIGRATIONS,
                                 "migration 3",
                                 {1, 2, 3, 4}},
                       StateCase{"image_column_without_its_record",
-                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(host::MIGRATIONS); },
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
                                 [](SqliteFile& db) { db.exec("DELETE FROM " + bookkeeping + " WHERE version = 3"); },
-                                host::MIGRATIONS,
+                                app::MIGRATIONS,
                                 "migration 3 failed: duplicate column name: image",
                                 {1, 2, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SqlService, RefusalsSayWhatIsWrong) {
   start();
   ASSERT_TRUE(load().ok);
-  start(with_changed_text(1, std::string(host::CREATE_NOTES_SQL) + "\n"));
+  start(with_changed_text(1, std::string(app::CREATE_NOTES_SQL) + "\n"));
   auto answer = load();
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.payload.find("checksum"), std::string::npos) << answer.payload;
@@ -505,7 +505,7 @@ TEST_F(SqlService, AFileThatIsNotADatabaseIsRefusedClearly) {
 TEST_F(SqlService, LoadCreatesTheApplicationFolder) {
   app_.reset();
   std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services;
-  services.emplace_back("sql", make_sql_service({{db_url, host::MIGRATIONS}}));
+  services.emplace_back("sql", make_sql_service({{db_url, app::MIGRATIONS}}));
   auto folder = dir_.path() / "not" / "yet";
   app_ = testing::make_app(folder, std::move(services), backend_);
   ASSERT_TRUE(load().ok);

@@ -23,7 +23,7 @@ class WindowServices : public ::testing::Test {
     services.emplace_back("notification", make_notification_service());
     services.emplace_back("clipboard-manager", make_clipboard_service());
     services.emplace_back("dialog", make_dialog_service());
-    services.emplace_back("shell", make_shell_service());
+    services.emplace_back("shell", make_opener_service());
     services.emplace_back("fs", make_fs_service());
     app_ = testing::make_app(dir_.path(), std::move(services), backend_);
     ASSERT_TRUE(app_);

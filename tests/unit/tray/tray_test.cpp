@@ -12,7 +12,7 @@
 #include "app/tray.hpp"
 #include "tests/support/fake_backend.hpp"
 
-namespace qv::host {
+namespace qv::app {
 namespace {
 
 using shell::ButtonState;
@@ -145,4 +145,4 @@ TEST(SetupTray, AFailedIconIsIgnored) {
 }
 
 }  // namespace
-}  // namespace qv::host
+}  // namespace qv::app

@@ -1,4 +1,5 @@
-// Types the application frame shares with the views it mounts.
+// Types the frame, the views and the program's commands share: the view names, the
+// model's analysis, the capture save and the export's answer.
 
 export type ViewId = "dashboard" | "notes" | "write" | "search" | "focus" | "graph";
 

@@ -3,7 +3,7 @@
 // node and edge that came out the same keeps a re-read of unchanged notes cheap. The
 // canvas's objects also carry the sizes it measured; a node handed without them is hidden
 // and measured anew, every node at once after a re-read.
-import { keepUnchanged as keepSame } from "../stores/reads";
+import { keepUnchanged } from "../stores/reads";
 import type { CanvasEdge, CanvasNode, ConnectionEdgeData, Graph } from "./types";
 
 function sameNode(a: CanvasNode, b: CanvasNode): boolean {
@@ -39,7 +39,7 @@ function sameEdge(a: CanvasEdge, b: CanvasEdge): boolean {
 // When every item came out the same and in the same order, the previous list itself: the
 // canvas is then handed nothing new and does no work at all.
 function reuse<T extends { id: string }>(previous: T[], next: T[], same: (a: T, b: T) => boolean): T[] {
-  const kept = keepSame(previous, next, (item) => item.id, same);
+  const kept = keepUnchanged(previous, next, (item) => item.id, same);
   const unchanged = kept.length === previous.length && kept.every((item, i) => item === previous[i]);
   return unchanged ? previous : kept;
 }
@@ -53,7 +53,7 @@ const unmarked = (item: { selected?: boolean; dragging?: boolean }) => !item.sel
  * earlier derivation) and unmarked there replaced by that object, and either list
  * replaced by the shown one when nothing in it changed.
  */
-export function keepUnchanged(shown: Graph, next: Graph): Graph {
+export function keepShown(shown: Graph, next: Graph): Graph {
   return {
     nodes: reuse(shown.nodes, next.nodes, (a, b) => unmarked(a) && sameNode(a, b)),
     edges: reuse(shown.edges, next.edges, (a, b) => unmarked(a) && sameEdge(a, b)),

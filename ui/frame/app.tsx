@@ -16,12 +16,13 @@ import { KnowledgeGraphView } from "../graph/knowledge-graph-view";
 import { FocusMode } from "../focus/focus-mode";
 import { SettingsModal } from "../settings/settings-modal";
 import { ErrorBoundary } from "./error-boundary";
-import { capturedNote, welcomeNote } from "./new-notes";
+import { capturedNote, welcomeNote } from "../notes/new-notes";
 import { onReloadKey } from "./reload-key";
 import { Sidebar } from "./sidebar";
-import { LIGHT_QUERY } from "./theme";
+import { LIGHT_QUERY } from "../kit/theme";
+import { IconHeading } from "../kit/icon-heading";
 import { ToastView, makeToast, type Toast, type ToastType } from "./toast";
-import type { CaptureSave, ViewId } from "./types";
+import type { CaptureSave, ViewId } from "../platform/types";
 import { ViewSwitch } from "./view-switch";
 
 export const NOTE_CAPTURED = "Note captured!";
@@ -165,10 +166,9 @@ export function App() {
         return (
           <div className="flex h-full flex-col gap-4 overflow-auto p-6">
             <div>
-              <div className="flex items-center gap-2">
-                <Brain className="h-6 w-6" />
+              <IconHeading icon={Brain} iconClassName="h-6 w-6">
                 <h1 className="text-2xl font-bold">Search</h1>
-              </div>
+              </IconHeading>
               <p className="text-sm text-muted-foreground">Search across your second brain.</p>
             </div>
             <SearchBar onOpenNote={handleOpenNote} />

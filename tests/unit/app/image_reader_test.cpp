@@ -36,7 +36,7 @@ TEST_P(ReadImage, TypeFromTheNameAndBase64OfTheBytes) {
   const ImageCase& c = GetParam();
   TempFolder folder;
   fs::path file = folder.write(c.file, c.bytes);
-  auto url = host::read_image_base64(file.string());
+  auto url = app::read_image_base64(file.string());
   ASSERT_TRUE(url.ok()) << url.error();
   EXPECT_EQ(*url, c.expected);
 }
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ReadImage, TypeComesFromTheWholePathNotTheFileName) {
-  EXPECT_EQ(host::image_type_for("C:\\photos.old\\photo"), "image/png");
-  EXPECT_EQ(host::image_type_for("/x.jpg/photo"), "image/png");
-  EXPECT_EQ(host::image_type_for("/x/photo.JPEG"), "image/jpeg");
-  EXPECT_EQ(host::image_type_for(""), "image/png");
+  EXPECT_EQ(app::image_type_for("C:\\photos.old\\photo"), "image/png");
+  EXPECT_EQ(app::image_type_for("/x.jpg/photo"), "image/png");
+  EXPECT_EQ(app::image_type_for("/x/photo.JPEG"), "image/jpeg");
+  EXPECT_EQ(app::image_type_for(""), "image/png");
 }
 
 TEST(ReadImage, ReadFailuresCarryTheSystemMessageAndNumber) {
@@ -78,11 +78,11 @@ TEST(ReadImage, ReadFailuresCarryTheSystemMessageAndNumber) {
            {folder.path() / "missing" / "a.png", "Failed to read image: No such file or directory (os error 2)"},
        }) {
     SCOPED_TRACE(row.path);
-    auto url = host::read_image_base64(row.path.string());
+    auto url = app::read_image_base64(row.path.string());
     ASSERT_FALSE(url.ok());
     EXPECT_EQ(url.error(), row.expected);
   }
-  auto with_nul = host::read_image_base64(std::string("a.png\0b", 7));
+  auto with_nul = app::read_image_base64(std::string("a.png\0b", 7));
   ASSERT_FALSE(with_nul.ok());
   EXPECT_EQ(with_nul.error(), "Failed to read image: file name contained an unexpected NUL byte");
 }
@@ -96,7 +96,7 @@ TEST(ReadImage, WhatIsNotARegularFileIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
     SCOPED_TRACE(path);
-    auto read = std::async(std::launch::async, [&] { return host::read_image_base64(path.string()); });
+    auto read = std::async(std::launch::async, [&] { return app::read_image_base64(path.string()); });
     if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
       ADD_FAILURE() << "the read waited";
       posix::Descriptor writer(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
@@ -124,7 +124,7 @@ int read_with_little_memory(const fs::path& file) {
     if (line.rfind("VmSize:", 0) == 0) in_use = rlim_t(std::stoull(line.substr(7))) << 10;
   const rlimit limit{in_use + (rlim_t(1) << 30), RLIM_INFINITY};
   if (in_use == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
-  auto url = host::read_image_base64(file.string());
+  auto url = app::read_image_base64(file.string());
   return !url.ok() && url.error() == "Failed to read image: Cannot allocate memory (os error 12)" ? 0 : 1;
 }
 
@@ -146,7 +146,7 @@ TEST(ReadImage, RelativePathsStartAtTheWorkingFolder) {
   folder.write("rel.gif", "GIF");
   const fs::path before = fs::current_path();
   fs::current_path(folder.path());
-  auto url = host::read_image_base64("rel.gif");
+  auto url = app::read_image_base64("rel.gif");
   fs::current_path(before);
   ASSERT_TRUE(url.ok()) << url.error();
   EXPECT_EQ(*url, "data:image/gif;base64,R0lG");
@@ -175,14 +175,14 @@ TEST(Base64, StandardAlphabetWithPadding) {
                                          {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
                                          {"\xFB\xFF\xBF", "+/+/"}}) {
     SCOPED_TRACE(row.in);
-    EXPECT_EQ(host::base64_encode({reinterpret_cast<const unsigned char*>(row.in.data()), row.in.size()}), row.out);
+    EXPECT_EQ(app::base64_encode({reinterpret_cast<const unsigned char*>(row.in.data()), row.in.size()}), row.out);
   }
   std::string all;
   for (int round = 0; round < 3; ++round)
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b + round));
   for (std::size_t n : {all.size(), all.size() - 1, all.size() - 2}) {
     std::string part = all.substr(0, n);
-    EXPECT_EQ(host::base64_encode({reinterpret_cast<const unsigned char*>(part.data()), part.size()}),
+    EXPECT_EQ(app::base64_encode({reinterpret_cast<const unsigned char*>(part.data()), part.size()}),
               reference_base64(part));
   }
 }

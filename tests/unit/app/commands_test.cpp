@@ -27,7 +27,7 @@ std::unique_ptr<shell::Application> host_app(const fs::path& home = "/nonexisten
   auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));
   EXPECT_TRUE(context.ok());
   shell::Builder builder;
-  builder.paths(shell::ShellPaths{"/nonexistent/data", home}).invoke_handler(host::dispatch_command);
+  builder.paths(shell::ShellPaths{"/nonexistent/data", home}).invoke_handler(app::dispatch_command);
   auto app = builder.build(std::move(context).value());
   EXPECT_TRUE(app.ok());
   return std::move(app).value();
@@ -91,7 +91,7 @@ TEST(ReadImage, ThroughTheBridgeTheAnswerIsTheUrlAsAJsonString) {
   for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(i * 7));
   fs::path file = folder.write("big.png", bytes);
   auto app = host_app();
-  auto expected = host::read_image_base64(file.string());
+  auto expected = app::read_image_base64(file.string());
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", file.string()}}), ok(*expected));
   EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", (folder.path() / "none.png").string()}}),

@@ -68,8 +68,8 @@ class FailingService final : public shell::Service {
   bool handle(std::string_view, shell::Call&, shell::Application&) override { return false; }
 };
 
-host::Startup quiet_startup(const fs::path& folder) {
-  host::Startup startup;
+app::Startup quiet_startup(const fs::path& folder) {
+  app::Startup startup;
   startup.paths = shell::ShellPaths{folder / "data", folder / "home"};
   startup.make_backend = [] {
     std::fputs("backend made\n", stderr);
@@ -85,7 +85,7 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   std::string name;
   bool on_main_thread = true;
   const pthread_t main_thread = pthread_self();
-  host::Startup startup = quiet_startup(folder);
+  app::Startup startup = quiet_startup(folder);
   startup.build_context = [&](shell::EmbeddedAssets assets) {
     pthread_attr_t attributes;
     pthread_getattr_np(pthread_self(), &attributes);
@@ -103,7 +103,7 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
     backend->body = [&](shell::Application&) { ran = true; };
     return backend;
   };
-  EXPECT_EQ(host::start(std::move(startup)), 0);
+  EXPECT_EQ(app::start(std::move(startup)), 0);
   EXPECT_TRUE(ran);
   EXPECT_EQ(stack, 8u * 1024 * 1024);
   EXPECT_EQ(name, "app-context");
@@ -111,7 +111,7 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
 }
 
 TEST(Startup, TheEightServicesAreRegisteredInTheirOrder) {
-  shell::Builder builder = host::assemble();
+  shell::Builder builder = app::assemble();
   builder.paths(shell::ShellPaths{"/nonexistent/data", "/nonexistent/home"});
   auto context = config::build_app_context(shell::EmbeddedAssets({}, {}));
   ASSERT_TRUE(context.ok());
@@ -125,11 +125,11 @@ TEST(Startup, AFailedContextEndsTheProcessWith101AndShowsNoWindow) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
-    host::Startup startup = quiet_startup(folder);
+    app::Startup startup = quiet_startup(folder);
     startup.build_context = [](shell::EmbeddedAssets) -> Result<shell::ApplicationContext> {
       return fail("invalid URL x: no scheme");
     };
-    host::start(std::move(startup));
+    app::start(std::move(startup));
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err, "app-context: invalid URL x: no scheme\nQuorvanel: building the application context failed\n");
@@ -139,9 +139,9 @@ TEST(Startup, AThreadThatCannotBeCreatedEndsTheProcessWith101) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
-    host::Startup startup = quiet_startup(folder);
+    app::Startup startup = quiet_startup(folder);
     startup.context_stack_size = std::size_t(1) << 50;  // more than the address space
-    host::start(std::move(startup));
+    app::start(std::move(startup));
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err.rfind("unable to create thread with 8MiB stack: ", 0), 0u) << child.err;
@@ -153,13 +153,13 @@ TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
   ChildResult child = in_child([&] {
-    host::Startup startup = quiet_startup(folder);
+    app::Startup startup = quiet_startup(folder);
     startup.assemble = [] {
       shell::Builder builder;
       builder.plugin("sql", std::make_unique<FailingService>());
       return builder;
     };
-    host::start(std::move(startup));
+    app::start(std::move(startup));
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err, "Quorvanel could not start: service sql: no database engine\n");
@@ -168,7 +168,7 @@ TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
 TEST(Startup, ASuccessfulStartReturnsTheLoopsStatus) {
   test::TempFolder temp;
   const fs::path& folder = temp.path();
-  ChildResult child = in_child([&] { std::exit(host::start(quiet_startup(folder))); });
+  ChildResult child = in_child([&] { std::exit(app::start(quiet_startup(folder))); });
   EXPECT_EQ(child.status, 0);
   EXPECT_NE(child.err.find("backend made"), std::string::npos);
 }
@@ -180,7 +180,7 @@ TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
     using qv::test::call;
     using qv::test::call_async;
     test::HeldModelServer model;
-    host::Startup startup = quiet_startup(folder);
+    app::Startup startup = quiet_startup(folder);
     startup.make_backend = [&] {
       auto backend = std::make_unique<test::FakeBackend>();
       backend->body = [&](shell::Application& app) {
@@ -193,7 +193,7 @@ TEST(Startup, ClosingWritesTheStoresWhileAModelCallStillWaits) {
       return backend;
     };
     // The window closes now; the call is held until the grace runs out and ends the process.
-    host::start(std::move(startup));
+    app::start(std::move(startup));
   });
   EXPECT_EQ(child.status, 0);
   std::ifstream saved(folder / "data" / "settings.json");
@@ -221,7 +221,7 @@ TEST(Startup, ASaveCutOffAtCloseLeavesNoTemporaryFile) {
     call(*app, "plugin:store|set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
     call(*app, "plugin:store|save", {{"rid", rid}});
     call(*app, "plugin:store|set", {{"rid", rid}, {"key", "k"}, {"value", std::string(1 << 20, 'x')}});
-    host::release(std::move(app), 0);  // writes the change on the way out, and is cut off
+    app::release(std::move(app), 0);  // writes the change on the way out, and is cut off
   });
   EXPECT_EQ(child.status, 0);
   std::vector<std::string> names;

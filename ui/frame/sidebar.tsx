@@ -5,7 +5,7 @@ import { Button } from "../kit/button";
 import { Separator } from "../kit/separator";
 import { cn } from "../kit/utils";
 import { useAppStore } from "../stores/app";
-import type { ViewId } from "./types";
+import type { ViewId } from "../platform/types";
 
 export interface NavItem {
   icon: LucideIcon;

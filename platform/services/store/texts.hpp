@@ -1,0 +1,23 @@
+// The store service's own texts: every refusal and failure it answers with, byte for
+// byte, in one place to check at a glance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::services::store::text {
+
+inline std::string bad_path(std::string_view path) {
+  return "Invalid store path \"" + std::string(path) +
+         "\": expected a plain file name ending in .json in the application folder";
+}
+inline std::string not_open(std::uint64_t rid) { return "No store is open under resource id " + std::to_string(rid); }
+
+// A store file's own failures, each followed by the file's path.
+inline constexpr std::string_view read_failed = "Failed to read ";
+inline constexpr std::string_view write_failed = "Failed to write ";
+inline constexpr std::string_view move_aside_failed = "Failed to move the damaged store file ";
+inline constexpr std::string_view move_aside_failed_end = " aside: ";
+
+}  // namespace qv::services::store::text
