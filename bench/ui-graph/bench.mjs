@@ -181,7 +181,7 @@ async function measure(context, host, script, graph, side, run) {
   const step = async (name, work) => {
     if (late) return NaN;
     let timer;
-    const value = await Promise.race([work, new Promise((done) => (timer = setTimeout(() => done(LATE), STEP_LIMIT_MS)))]);
+    const value = await Promise.race([work(), new Promise((done) => (timer = setTimeout(() => done(LATE), STEP_LIMIT_MS)))]);
     clearTimeout(timer);
     late = value === LATE;
     // On a slow machine a side takes minutes: each step's end as it comes.
@@ -190,12 +190,12 @@ async function measure(context, host, script, graph, side, run) {
   };
   const page = await freshPage(context, host, script, side === "unblurred" ? UNBLURRED_CSS : "");
   const view = side !== "baseline";
-  const open = await step("open", view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas));
+  const open = await step("open", () => view ? openOurs(page, graph.nodes) : openBaseline(page, graph.nodes, graph.canvas));
   const reread = [];
-  for (let i = 0; i < 2; i++) reread.push(await step("re-read", view ? rereadOurs(page) : rereadBaseline(page)));
-  const idle = await step("idle", page.evaluate((ms) => window.__idle(ms), IDLE_MS));
-  const click = await step("click", clickTime(page, run * 89 + 7, view));
-  const drag = await step("drag", dragFrames(page, run * 97));
+  for (let i = 0; i < 2; i++) reread.push(await step("re-read", () => view ? rereadOurs(page) : rereadBaseline(page)));
+  const idle = await step("idle", () => page.evaluate((ms) => window.__idle(ms), IDLE_MS));
+  const click = await step("click", () => clickTime(page, run * 89 + 7, view));
+  const drag = await step("drag", () => dragFrames(page, run * 97));
   await page.close({ runBeforeUnload: false });
   return { open, reread: reread.some(Number.isNaN) ? NaN : median(reread), idle, click, drag };
 }
