@@ -13,9 +13,6 @@
 namespace qv::gtk {
 namespace {
 
-// Above this size an answer's script string is made in a script context of its own.
-constexpr std::size_t LARGE_ANSWER = std::size_t(1) << 20;
-
 // The page's promise for one call by script message: the reply handle and the script
 // context that builds the answer's value. The page receives [1, the value's JSON text]
 // or [0, the error as a JSON string], the text a script string as the service wrote it.
@@ -34,17 +31,14 @@ class ScriptAnswer final : public PageAnswer {
     bool ok = answer.ok;
     // Handed to the engine without being copied into a larger text first.
     GBytes* bytes = owned_bytes(page_text(std::move(answer)));
-    // The script string holds two copies of the text for as long as its context lives,
-    // and the message's context lives on for seconds: a large text is made in a context
-    // of its own, gone with its copies once the answer is sent.
-    JSCContext* script = g_bytes_get_size(bytes) > LARGE_ANSWER ? jsc_context_new() : JSC_CONTEXT(g_object_ref(script_));
-    JSCValue* text = jsc_value_new_string_from_bytes(script, bytes);
+    // The value is made in the message's own context: one made in a context of another
+    // virtual machine (to let a large text go sooner) brought the engine's allocator down.
+    JSCValue* text = jsc_value_new_string_from_bytes(script_, bytes);
     g_bytes_unref(bytes);
-    JSCValue* value = jsc_value_new_array(script, G_TYPE_INT, ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    JSCValue* value = jsc_value_new_array(script_, G_TYPE_INT, ok ? 1 : 0, JSC_TYPE_VALUE, text, G_TYPE_NONE);
     g_object_unref(text);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
-    g_object_unref(script);
   }
 
  private:

@@ -7,11 +7,11 @@ import { describe, expect, it } from "vitest";
 import { startFakeModel } from "../tests/fake-model";
 import { startApp } from "./app";
 
-/** 30 MiB of varied bytes: 480 blocks of 64 KiB, each led by its own number. */
-function writeLargeImage(path: string): Buffer {
+/** Varied bytes, 30 MiB unless told: blocks of 64 KiB, each led by its own number. */
+function writeLargeImage(path: string, blocks = 480): Buffer {
   const block = Buffer.alloc(65_536);
   for (let i = 0; i < block.length; i++) block[i] = (i * 131 + 7) % 251;
-  const bytes = Buffer.concat(Array.from({ length: 480 }, (_, n) => Buffer.concat([Buffer.from([n % 256]), block.subarray(1)])));
+  const bytes = Buffer.concat(Array.from({ length: blocks }, (_, n) => Buffer.concat([Buffer.from([n % 256]), block.subarray(1)])));
   writeFileSync(path, bytes);
   return bytes;
 }
@@ -69,6 +69,29 @@ describe("bridge in the real engine", () => {
     } finally {
       await model.close();
     }
+  }, LARGE_WALK_MS);
+
+  it("answers one large answer after another: a 2 MiB image read twelve times", async () => {
+    let image = "";
+    let bytes: Buffer = Buffer.alloc(0);
+    const app = await startApp({
+      prepare: (folders) => {
+        image = join(folders.root, "medium.png");
+        bytes = writeLargeImage(image, 32);
+      },
+    });
+    const lengths = await app.runAsync<number[] | string>(
+      `const path = arguments[0];
+       (async () => {
+         const lengths = [];
+         for (let i = 0; i < 12; i++) lengths.push((await window.__qvBridge.invoke("read_image_base64", { path })).length);
+         return lengths;
+       })().then(done, (error) => done(String(error)));`,
+      image,
+    );
+    const length = "data:image/png;base64,".length + 4 * Math.ceil(bytes.length / 3);
+    expect(lengths).toEqual(Array(12).fill(length));
+    expect(await app.problems()).toEqual([]);
   }, LARGE_WALK_MS);
 
   it("takes a 25 MB argument from the page: an export of 10,000 notes written whole, by request as by script message", async () => {
