@@ -127,18 +127,21 @@ const uncoveredNote = (page, from) =>
 async function clickTime(page, from, view) {
   const nodeId = await uncoveredNote(page, from);
   const box = await page.locator(`.react-flow__node[data-id="${nodeId}"]`).boundingBox();
-  const answered = page.evaluate(
-    ([nodeId, view, limit]) =>
-      new Promise((done) => {
-        const title = `Note number ${nodeId.slice("note-n".length)}`;
-        const node = document.querySelector(`.react-flow__node[data-id="${nodeId}"]`);
-        const shown = view ? () => [...document.querySelectorAll("h3")].some((h) => h.textContent === title) : () => node.classList.contains("selected");
-        addEventListener("pointerdown", (event) => done(window.__drawn(event.timeStamp, shown, limit)), { once: true, capture: true });
-      }),
+  // The listener is in place before the click is sent: a busy page may take the input
+  // before a script sent with it has run.
+  await page.evaluate(
+    ([nodeId, view, limit]) => {
+      const title = `Note number ${nodeId.slice("note-n".length)}`;
+      const node = document.querySelector(`.react-flow__node[data-id="${nodeId}"]`);
+      const shown = view ? () => [...document.querySelectorAll("h3")].some((h) => h.textContent === title) : () => node.classList.contains("selected");
+      window.__clickAnswer = new Promise((done) =>
+        addEventListener("pointerdown", (event) => done(window.__drawn(event.timeStamp, shown, limit)), { once: true, capture: true }),
+      );
+    },
     [nodeId, view, CLICK_LIMIT_MS],
   );
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  return answered;
+  return page.evaluate(() => window.__clickAnswer);
 }
 
 /** Drags an uncovered note 300 px in DRAG_MOVES moves; the mean time between frames meanwhile. */
