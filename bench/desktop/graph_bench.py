@@ -44,8 +44,9 @@ LARGE_MEMORY_GOAL = 2048 * MIB
 # Per size: the opening's limit, the limit of the steps after it (idle frames, click,
 # drag), the web process's memory cap. The larger notebook's goals are absolute, so it
 # stops soon after they are past (a canvas six times later than its goal, the memory goal
-# passed); the smaller one runs long enough to have its ratios on a loaded machine too.
-LIMITS = {1000: (120, 120, 4096 * MIB), 10000: (60, 60, LARGE_MEMORY_GOAL)}
+# passed); the smaller one gets three times its quiet opening (~30 s here) and as long
+# again for its steps.
+LIMITS = {1000: (90, 90, 4096 * MIB), 10000: (60, 60, LARGE_MEMORY_GOAL)}
 WEB_PROCESS = "WebKitWebProces"  # as /proc/PID/comm cuts it
 # With QV_BENCH_UNBLURRED=1 both sides draw their nodes without the backdrop blur, to show
 # how much of each figure the blur holds (the goals still apply to the figures printed).
