@@ -4,10 +4,10 @@
 import { invoke } from "./bridge";
 import type { AiResponse, ExportResult } from "./types";
 
-export const PROCESS_WITH_AI = "process_with_ai";
-export const CHECK_OLLAMA = "check_ollama";
-export const EXPORT_NOTES = "export_notes";
-export const READ_IMAGE_BASE64 = "read_image_base64";
+const PROCESS_WITH_AI = "process_with_ai";
+const CHECK_OLLAMA = "check_ollama";
+const EXPORT_NOTES = "export_notes";
+const READ_IMAGE_BASE64 = "read_image_base64";
 
 export type AnalysisArguments = {
   text: string;
