@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -90,8 +91,38 @@ Result<Unit> bind_all(sqlite3_stmt* stmt, const shell::Json& values) {
   return Unit{};
 }
 
+// SQLite reads a query's text no further than a NUL character, so a query holding one
+// is refused whole, before any of its statements runs, rather than cut short.
+Result<Unit> check_text(std::string_view query) {
+  const std::size_t nul = query.find('\0');
+  if (nul == std::string_view::npos) return Unit{};
+  return fail(std::string(text::prepare_failed) + ": " + text::holds_nul(nul));
+}
+
+// The statement's first keyword, in upper case, past the spaces and comments before it.
+std::string first_keyword(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+      ++i;
+    } else if (sql.substr(i, 2) == "--") {
+      i = std::min(sql.find('\n', i), sql.size());
+    } else if (sql.substr(i, 2) == "/*") {
+      i = std::min(sql.find("*/", i + 2), sql.size() - 2) + 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  for (; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
+    word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i]))));
+  return word;
+}
+
 // Prepares the statement of `query` that begins at `at` into `stmt`, binds `values` to
-// it and moves `at` past it. Leaves `stmt` empty when only spaces or a comment were left.
+// it and moves `at` past it. When SQLite finds no statement in the rest (spaces,
+// comments), `stmt` stays empty and `at` moves to the end: the list ends where SQLite
+// stops reading.
 Result<Unit> prepare_next(sqlite3* db, std::string_view query, std::size_t& at, const shell::Json& values,
                           sqlite3_stmt*& stmt) {
   static const shell::Json none = shell::Json::array();
@@ -99,8 +130,11 @@ Result<Unit> prepare_next(sqlite3* db, std::string_view query, std::size_t& at, 
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, begin, static_cast<int>(query.size() - at), &stmt, &tail) != SQLITE_OK)
     return fail(sqlite_error(db, text::prepare_failed));
-  at = tail ? static_cast<std::size_t>(tail - query.data()) : query.size();
+  at = tail && stmt ? static_cast<std::size_t>(tail - query.data()) : query.size();
   if (!stmt) return Unit{};
+  // VACUUM rebuilds the file through a copy attached beside it, which the confinement
+  // refuses with a message about attaching that the page never asked for.
+  if (first_keyword(sqlite3_sql(stmt)) == "VACUUM") return fail(std::string(text::vacuum_refused));
   return bind_all(stmt, values.is_array() ? values : none);
 }
 
@@ -108,6 +142,8 @@ Result<Unit> prepare_next(sqlite3* db, std::string_view query, std::size_t& at, 
 // to `run`. Text after the last statement (spaces, comments) is ignored.
 template <class Run>
 Result<Unit> for_each_statement(sqlite3* db, std::string_view query, const shell::Json& values, Run run) {
+  auto checked = check_text(query);
+  if (!checked) return checked;
   std::size_t at = 0;
   while (at < query.size()) {
     Statement s;
@@ -124,18 +160,25 @@ Result<Unit> step_error(sqlite3_stmt* stmt) {
   return fail(sqlite_error(sqlite3_db_handle(stmt), text::run_failed));
 }
 
-// fts3_tokenizer hands out and takes raw pointers into the library. Its switch
-// (SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER) lets a bound argument through, and the page
-// binds its own values, so the function is refused when a statement is prepared.
-int refuse_tokenizer_function(void*, int action, const char*, const char* function, const char*, const char*) {
-  return action == SQLITE_FUNCTION && function && sqlite3_stricmp(function, "fts3_tokenizer") == 0 ? SQLITE_DENY
-                                                                                                     : SQLITE_OK;
+// Checked when a statement is prepared. fts3_tokenizer hands out and takes raw
+// pointers into the library; its switch (SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER) lets a
+// bound argument through, and the page binds its own values. Of the settings, two reach
+// past the connection: temp_store_directory is the whole process's (and not safe to
+// change while other connections run), and trusted_schema would undo the confinement
+// below for every later statement on this pooled connection. Reading either is harmless.
+int authorize(void*, int action, const char* first, const char* second, const char*, const char*) {
+  if (action == SQLITE_FUNCTION && second && sqlite3_stricmp(second, "fts3_tokenizer") == 0) return SQLITE_DENY;
+  if (action == SQLITE_PRAGMA && first && second &&
+      (sqlite3_stricmp(first, "temp_store_directory") == 0 || sqlite3_stricmp(first, "trusted_schema") == 0))
+    return SQLITE_DENY;
+  return SQLITE_OK;
 }
 
 // The page may run any SQL on its own database and nothing beyond it: no other file
 // attached (ATTACH, and VACUUM INTO, which attaches its target), no extension loaded,
 // no statement that deliberately corrupts the file, no function with side effects run
-// from the schema, no pointer handed to or taken from the FTS3 tokenizer.
+// from the schema, no pointer handed to or taken from the FTS3 tokenizer, no setting
+// that reaches past the connection.
 bool confine(sqlite3* db) {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   for (auto [option, on] : {std::pair{SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0}, {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
@@ -143,7 +186,7 @@ bool confine(sqlite3* db) {
     int now = -1;
     if (sqlite3_db_config(db, option, on, &now) != SQLITE_OK || now != on) return false;
   }
-  return sqlite3_set_authorizer(db, refuse_tokenizer_function, nullptr) == SQLITE_OK;
+  return sqlite3_set_authorizer(db, authorize, nullptr) == SQLITE_OK;
 }
 
 void append_blob(std::string& out, const unsigned char* bytes, int size) {
@@ -163,31 +206,56 @@ std::string sqlite_error(sqlite3* db, std::string_view what) {
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
                                                      std::chrono::milliseconds busy_timeout) {
+  auto opened = open_as_found(file, busy_timeout);
+  if (!opened) return opened;
+  auto switched = (*opened)->switch_to_wal();
+  if (!switched) return fail(switched.error());
+  return opened;
+}
+
+Result<std::unique_ptr<Connection>> Connection::open_as_found(const std::filesystem::path& file,
+                                                              std::chrono::milliseconds busy_timeout) {
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<Connection> connection(new Connection(db));
+  std::unique_ptr<Connection> connection(new Connection(db, file, busy_timeout));
   const std::string what = std::string(text::open_failed) + file.string();
   if (rc != SQLITE_OK) return fail(sqlite_error(db, what));
   sqlite3_extended_result_codes(db, 1);
   if (!confine(db)) return fail(what + std::string(text::limits_not_set));
   sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
-  // The first statement reads the file's header: a file that is not a database fails
-  // here with SQLite's "file is not a database". Turning a new file to WAL needs it to
-  // itself for a moment, and SQLite answers "database is locked" at once instead of
-  // waiting when another process is setting up the same new file: wait here.
-  auto give_up = std::chrono::steady_clock::now() + busy_timeout;
+  // Reading the header: a file that is not a database fails here with SQLite's "file is
+  // not a database".
+  if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(sqlite_error(db, what));
+  return connection;
+}
+
+Result<Unit> Connection::switch_to_wal() {
+  // Turning a new file to WAL needs it to itself for a moment, and SQLite answers
+  // "database is locked" at once instead of waiting when another process is setting up
+  // the same new file: wait here.
+  const std::string what = std::string(text::open_failed) + file_.string();
+  auto give_up = std::chrono::steady_clock::now() + busy_timeout_;
   for (;;) {
     char* message = nullptr;
-    int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
-    std::string why = message ? message : sqlite3_errmsg(db);
+    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
+    std::string why = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    if (rc == SQLITE_OK) break;
+    if (rc == SQLITE_OK) return Unit{};
     bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
     if (!busy || std::chrono::steady_clock::now() > give_up) return fail(what + ": " + why);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return connection;
+}
+
+void Connection::stop_when(const std::atomic<bool>& stop) {
+  // SQLite forgets an sqlite3_interrupt given while no statement runs, so a statement
+  // starting just after it would run on: the flag is asked instead, every so many steps.
+  constexpr int steps = 1000;
+  sqlite3_progress_handler(
+      db_, steps, [](void* flag) -> int { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+      const_cast<std::atomic<bool>*>(&stop));
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
@@ -232,14 +300,21 @@ Result<Unit> RowWriter::start_next_statement() {
 Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
   if (done_) return false;
   const std::size_t goal = out.size() + std::min(piece, out.max_size() - out.size());
-  if (!started_) out.push_back('[');
-  started_ = true;
   // Ends the rows for good: after an error nothing more is written.
   auto finish = [this]() {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     done_ = true;
   };
+  if (!started_) {
+    auto checked = check_text(query_);
+    if (!checked) {
+      finish();
+      return fail(checked.error());
+    }
+    out.push_back('[');
+  }
+  started_ = true;
   for (;;) {
     if (!stmt_) {
       if (at_ >= query_.size()) {

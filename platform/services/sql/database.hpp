@@ -4,6 +4,7 @@
 // because a select of every note is the page's most frequent call.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,22 +29,39 @@ inline constexpr std::chrono::milliseconds default_busy_timeout{10000};
 class Connection {
  public:
   // Opens (creating when missing) the database file at `file`, in write-ahead-log mode
-  // so that readers never wait for a writer, confined to that one file: ATTACH (and so
-  // VACUUM INTO) fails with SQLite's "too many attached databases - max 0", and neither
-  // extensions, the FTS3 tokenizer's pointers nor statements that corrupt the file are
-  // offered. Fails when the file cannot be opened or is not a database, with SQLite's
-  // message.
+  // so that readers never wait for a writer, confined to that one file: ATTACH fails
+  // with SQLite's "too many attached databases - max 0", VACUUM is refused, and neither
+  // extensions, the FTS3 tokenizer's pointers, the settings that reach past the
+  // connection (where temporary files go, trust in the schema) nor statements that
+  // corrupt the file are offered. Fails when the file cannot be opened or is not a
+  // database, with SQLite's message.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file,
                                                   std::chrono::milliseconds busy_timeout = default_busy_timeout);
+  // The same, confined alike, but with the file as it was found: its header read and
+  // nothing written, not even the journal mode, until switch_to_wal.
+  static Result<std::unique_ptr<Connection>> open_as_found(const std::filesystem::path& file,
+                                                           std::chrono::milliseconds busy_timeout);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // Turns the file to write-ahead-log mode (kept in the file, so a no-op once done).
+  // Fails as open does.
+  Result<Unit> switch_to_wal();
+
+  // From now on every statement on this connection ends with SQLite's "interrupted"
+  // once `stop` is true, also one started after it was set. `stop` outlives the
+  // connection.
+  void stop_when(const std::atomic<bool>& stop);
+
   sqlite3* handle() const { return db_; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  Connection(sqlite3* db, std::filesystem::path file, std::chrono::milliseconds busy_timeout)
+      : db_(db), file_(std::move(file)), busy_timeout_(busy_timeout) {}
   sqlite3* db_;
+  std::filesystem::path file_;  // for the errors of switch_to_wal
+  std::chrono::milliseconds busy_timeout_;
 };
 
 struct ExecuteResult {
@@ -54,7 +72,8 @@ struct ExecuteResult {
 // Runs every statement of `query` with `values` (a JSON array, or null for none)
 // bound to its parameters: "$1".."$n" (also "?1".."?n", and "?" by position). A
 // string binds as TEXT, an integer that fits 64 bits as INTEGER, any other number as
-// REAL, true/false as 1/0, null as NULL, an array or object as its JSON text.
+// REAL, true/false as 1/0, null as NULL, an array or object as its JSON text. A query
+// holding a NUL character is refused before any of it runs: SQLite reads no further.
 Result<ExecuteResult> execute(Connection& connection, std::string_view query, const shell::Json& values);
 
 // The rows of `query`, run like execute, as the text of a JSON array of objects keyed

@@ -6,9 +6,12 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/services/sql/texts.hpp"
 
@@ -96,7 +99,133 @@ Result<Unit> check_record(const std::map<std::int64_t, Recorded>& rows, const st
   return Unit{};
 }
 
+// What a database's schema is made of, object by object ("table notes", "index i"),
+// each with its columns in order: a view's too, none for an index or a trigger.
+struct Column {
+  std::string name;
+  std::string definition;  // declared type, NOT NULL, default, place in the primary key
+};
+using Schema = std::map<std::string, std::vector<Column>>;
+
+const std::string read_schema_sql =
+    "SELECT s.type || ' ' || s.name, c.name, "
+    "c.type || ' ' || c.\"notnull\" || ' ' || quote(c.dflt_value) || ' ' || c.pk "
+    "FROM sqlite_schema AS s LEFT JOIN pragma_table_info(s.name) AS c "
+    "WHERE s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND s.name <> '" + std::string(MIGRATIONS_TABLE) + "' "
+    "ORDER BY s.type, s.name, c.cid";
+
+Result<Schema> read_schema(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, read_schema_sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    return fail(sqlite_error(db, text::read_schema_failed));
+  auto column_text = [stmt](int c) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+    return std::string(p ? p : "");
+  };
+  Schema schema;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    auto& columns = schema[column_text(0)];
+    if (sqlite3_column_type(stmt, 1) != SQLITE_NULL) columns.push_back({column_text(1), column_text(2)});
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return fail(sqlite_error(db, text::read_schema_failed));
+  return schema;
+}
+
+Result<bool> has_record_table(sqlite3* db) {
+  const std::string sql = "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '" +
+                          std::string(MIGRATIONS_TABLE) + "'";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    return fail(sqlite_error(db, text::read_schema_failed));
+  int rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(sqlite_error(db, text::read_schema_failed));
+  return rc == SQLITE_ROW;
+}
+
+// The first way in which `found` is not `expected`, or nothing when they are the same.
+std::optional<std::string> first_difference(const Schema& found, const Schema& expected) {
+  for (const auto& [object, columns] : found) {
+    auto wanted = expected.find(object);
+    if (wanted == expected.end()) return text::extra_object(object);
+    const std::string_view name = std::string_view(object).substr(object.find(' ') + 1);
+    const auto& want = wanted->second;
+    auto has = [](const std::vector<Column>& list, const std::string& column) {
+      return std::any_of(list.begin(), list.end(), [&](const Column& c) { return c.name == column; });
+    };
+    // A table's column names are distinct, so past these two checks both lists have a
+    // column at i.
+    for (std::size_t i = 0; i < std::max(columns.size(), want.size()); ++i) {
+      if (i < columns.size() && !has(want, columns[i].name)) return text::extra_column(name, columns[i].name);
+      if (i < want.size() && !has(columns, want[i].name)) return text::missing_column(name, want[i].name);
+      if (columns[i].name != want[i].name || columns[i].definition != want[i].definition)
+        return text::changed_column(name, columns[i].name);
+    }
+  }
+  for (const auto& [object, columns] : expected) {
+    if (!found.contains(object)) return text::missing_object(object);
+  }
+  return std::nullopt;
+}
+
+// The schema that the recorded migrations of `list` create, applied in list order to an
+// empty database in memory; refuses a recorded text that is not the registered one.
+Result<Schema> schema_of_record(const std::vector<Migration>& list, const std::map<std::int64_t, Recorded>& rows) {
+  auto scratch = Connection::open_as_found(":memory:", default_busy_timeout);
+  if (!scratch) return fail(scratch.error());
+  sqlite3* db = (*scratch)->handle();
+  for (const Migration& m : list) {
+    auto found = rows.find(m.version);
+    if (found == rows.end()) continue;
+    if (found->second.checksum != migration_checksum(m.sql))
+      return fail(text::migration(m.version) + std::string(text::checksum_changed));
+    auto applied = exec(db, std::string(m.sql), text::migration(m.version) + std::string(text::migration_failed));
+    if (!applied) return fail(applied.error());
+  }
+  return read_schema(db);
+}
+
 }  // namespace
+
+Result<Unit> check_schema(Connection& connection, const std::vector<Migration>& list) {
+  sqlite3* db = connection.handle();
+  std::set<std::int64_t> known;
+  for (const Migration& m : list) known.insert(m.version);
+
+  // One read transaction, so that the schema and the record are of the same moment
+  // while another process migrates the file: each of its commits keeps them matching.
+  auto begun = exec(db, "BEGIN", text::read_schema_failed);
+  if (!begun) return begun;
+  auto read = [&]() -> Result<std::pair<Schema, std::map<std::int64_t, Recorded>>> {
+    auto found = read_schema(db);
+    if (!found) return fail(found.error());
+    auto recorded = has_record_table(db);
+    if (!recorded) return fail(recorded.error());
+    std::map<std::int64_t, Recorded> rows;
+    if (*recorded) {
+      auto record = read_record(db);
+      if (!record) return fail(record.error());
+      rows = std::move(record).value();
+    }
+    return std::pair{std::move(found).value(), std::move(rows)};
+  }();
+  (void)exec(db, "ROLLBACK", "");
+  if (!read) return fail(read.error());
+  const auto& [found, rows] = *read;
+
+  if (rows.empty()) {
+    if (found.empty()) return Unit{};  // a new database
+    return fail(text::not_made_here(found.begin()->first));
+  }
+  auto checked = check_record(rows, known);
+  if (!checked) return checked;
+  auto expected = schema_of_record(list, rows);
+  if (!expected) return fail(expected.error());
+  if (auto difference = first_difference(found, *expected)) return fail(text::unexplained_schema(*difference));
+  return Unit{};
+}
 
 std::string migration_checksum(std::string_view sql) {
   unsigned char digest[EVP_MAX_MD_SIZE];

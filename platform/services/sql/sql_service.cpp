@@ -1,9 +1,11 @@
 // The "sql" service: load, execute, select and close on SQLite files in the application
-// folder, with the registered migrations applied on a URL's first load in a run. All
+// folder, with the registered migrations applied by a URL's loads in a run until they
+// are (a refused database stays refused, each load checking it again). All
 // database work runs on the task runtime; each open URL keeps a small pool of
 // connections so that calls in flight at once do not queue behind one another.
 #include "platform/services/sql/sql_service.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -53,8 +55,22 @@ class Pool {
     }
     auto opened = Connection::open(file_, busy_timeout_);
     if (!opened) return fail(opened.error());
+    (*opened)->stop_when(closed_);
     return Lease(*this, std::move(opened).value());
   }
+
+  // Keeps a connection opened elsewhere (the one the migrations ran on) for the next call.
+  void keep(std::unique_ptr<Connection> c) {
+    c->stop_when(closed_);
+    give_back(std::move(c));
+  }
+
+  // Ends the statements running on the pool's connections, and any started later: a
+  // closed database holds no worker.
+  void close() { closed_ = true; }
+
+  const std::filesystem::path& file() const { return file_; }
+  std::chrono::milliseconds busy_timeout() const { return busy_timeout_; }
 
  private:
   void give_back(std::unique_ptr<Connection> c) {
@@ -64,9 +80,26 @@ class Pool {
 
   std::filesystem::path file_;
   std::chrono::milliseconds busy_timeout_;
+  std::atomic<bool> closed_{false};
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };
+
+// The first connection of a database with registered migrations: the file is checked as
+// found, before anything is written to it (not even the switch to WAL), then migrated.
+Result<std::unique_ptr<Connection>> open_migrated(const Pool& pool, const std::vector<Migration>& list,
+                                                  const MigrationHook& hook) {
+  auto opened = Connection::open_as_found(pool.file(), pool.busy_timeout());
+  if (!opened) return opened;
+  Connection& connection = **opened;
+  auto checked = check_schema(connection, list);
+  if (!checked) return fail(checked.error());
+  auto switched = connection.switch_to_wal();
+  if (!switched) return fail(switched.error());
+  auto migrated = migrate(connection, list, hook);
+  if (!migrated) return fail(migrated.error());
+  return opened;
+}
 
 // A select's rows beyond its first piece, read as they are sent. The statement and its
 // connection are held until the rows end, then the connection goes back to the pool; the
@@ -153,23 +186,23 @@ class SqlService final : public shell::Service {
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(std::string(text::create_folder_failed) + folder.string() + ": " + ec.message());
 
-    // The registry entry is taken once per run, and its lock is held until migrating
-    // is done: a second load arriving meanwhile waits here, then finds no list.
+    // The registry's lock is held until migrating is done: a second load arriving
+    // meanwhile waits here. The list is dropped only once it is applied, so that every
+    // later load of a refused database checks it again and is refused again.
     std::lock_guard registry(registry_mutex_);
-    std::optional<std::vector<Migration>> list;
-    if (auto it = pending_.find(url); it != pending_.end()) {
-      list = std::move(it->second);
-      pending_.erase(it);
-    }
+    auto pending = pending_.find(url);
     std::shared_ptr<Pool> pool = find(url);
     if (!pool) pool = std::make_shared<Pool>(folder / *name, options_.busy_timeout);
-    // Even without migrations, open once so that a file that is not a database is
-    // refused here and not on the first query.
-    auto lease = pool->acquire();
-    if (!lease) return fail(lease.error());
-    if (list) {
-      auto migrated = migrate(**lease, *list, options_.before_commit);
+    if (pending != pending_.end()) {
+      auto migrated = open_migrated(*pool, pending->second, options_.before_commit);
       if (!migrated) return fail(std::string(text::migrate_failed) + url + ": " + migrated.error());
+      pool->keep(std::move(migrated).value());
+      pending_.erase(pending);
+    } else {
+      // Even without migrations, open once so that a file that is not a database is
+      // refused here and not on the first query.
+      auto lease = pool->acquire();
+      if (!lease) return fail(lease.error());
     }
     std::lock_guard lock(open_mutex_);
     open_.try_emplace(url, std::move(pool));
@@ -210,18 +243,21 @@ class SqlService final : public shell::Service {
   bool close(shell::Call& call, shell::Application&) {
     auto db = shell::opt_string(call, "db");
     if (!db) return reject(call, db.error());
-    bool closed = false;
+    std::vector<std::shared_ptr<Pool>> closing;
     {
-      // Connections still leased by a running query close when it finishes.
       std::lock_guard lock(open_mutex_);
-      if (*db) {
-        closed = open_.erase(**db) > 0;
-      } else {
-        closed = !open_.empty();
-        open_.clear();
+      for (auto it = open_.begin(); it != open_.end();) {
+        if (*db && it->first != **db) {
+          ++it;
+          continue;
+        }
+        closing.push_back(std::move(it->second));
+        it = open_.erase(it);
       }
     }
-    return answer(call, closed);
+    // Queries still running are stopped; their connections close when they let go.
+    for (const auto& pool : closing) pool->close();
+    return answer(call, !closing.empty());
   }
 
   std::shared_ptr<Pool> find(const std::string& url) {

@@ -31,6 +31,10 @@ inline std::string bind_failed(int index) { return "Failed to bind $" + std::to_
 inline std::string unsupported_parameter(std::string_view name) {
   return "Unsupported query parameter " + std::string(name) + ": use $1, $2, ... for the values";
 }
+inline std::string holds_nul(std::size_t at) { return "it holds a NUL character at byte " + std::to_string(at); }
+inline constexpr std::string_view vacuum_refused =
+    "VACUUM is not offered: it rebuilds the database through a copy attached beside it, and no other database may "
+    "be attached to this one";
 inline std::string too_few_values(std::size_t position, std::size_t given) {
   return "The query uses parameter $" + std::to_string(position) + " but " + std::to_string(given) +
          (given == 1 ? " value was" : " values were") + " given";
@@ -50,5 +54,28 @@ inline constexpr std::string_view partially_migrated =
 inline constexpr std::string_view unknown_migration = " is recorded in the database but is not known to this program";
 inline constexpr std::string_view checksum_changed =
     " was changed after it was applied: its checksum differs from the recorded one";
+
+// A database this program did not make, or changed behind its back, is refused before
+// anything is written to it. `object` is a kind and a name: "table notes".
+inline constexpr std::string_view read_schema_failed = "Failed to read the database's schema";
+inline std::string not_made_here(std::string_view object) {
+  return "the database holds " + std::string(object) +
+         " but no record of migrations: it was not made by this program and is left as it is";
+}
+inline std::string unexplained_schema(std::string_view difference) {
+  return "the database's schema is not the one its recorded migrations create (" + std::string(difference) +
+         "): it was changed by another program and is left as it is";
+}
+inline std::string extra_object(std::string_view object) { return std::string(object) + " is not theirs"; }
+inline std::string missing_object(std::string_view object) { return std::string(object) + " is missing"; }
+inline std::string extra_column(std::string_view table, std::string_view column) {
+  return "column " + std::string(table) + "." + std::string(column) + " is not theirs";
+}
+inline std::string missing_column(std::string_view table, std::string_view column) {
+  return "column " + std::string(table) + "." + std::string(column) + " is missing";
+}
+inline std::string changed_column(std::string_view table, std::string_view column) {
+  return "column " + std::string(table) + "." + std::string(column) + " is defined otherwise";
+}
 
 }  // namespace qv::services::sql::text

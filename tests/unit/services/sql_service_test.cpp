@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "app/migrations.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/sql/migrator.hpp"
+#include "tests/support/read_file.hpp"
 #include "tests/unit/services/harness.hpp"
 #include "tests/unit/services/sqlite_file.hpp"
 
@@ -45,11 +47,21 @@ class SqlService : public ::testing::Test {
 
   std::filesystem::path file() const { return dir_.path() / "quorvanel.db"; }
 
-  // The versions recorded in the bookkeeping table, in order.
+  // The versions recorded in the bookkeeping table, in order; none without the table.
   std::vector<std::int64_t> recorded() {
+    SqliteFile db(file());
     std::vector<std::int64_t> out;
-    for (auto& row : SqliteFile(file()).rows("SELECT version FROM " + bookkeeping + " ORDER BY version"))
+    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE name = '" + bookkeeping + "'") == 0) return out;
+    for (auto& row : db.rows("SELECT version FROM " + bookkeeping + " ORDER BY version"))
       out.push_back(row[0].get<std::int64_t>());
+    return out;
+  }
+
+  // Every file in the folder with its bytes.
+  std::map<std::string, std::string> folder_bytes() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      out[entry.path().filename().string()] = test::read_file(entry.path());
     return out;
   }
 
@@ -118,6 +130,9 @@ class SqlStates : public SqlService, public ::testing::WithParamInterface<StateC
     auto answer = load();
     ASSERT_TRUE(answer.ok) << answer.payload;
   }
+  // The database file as another program left it.
+  void write_file(std::string_view bytes) { dir_.write("quorvanel.db", bytes); }
+  void make_foreign(const std::string& sql) { SqliteFile(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).exec(sql); }
 };
 
 std::vector<Migration> first(std::size_t n) { return {app::MIGRATIONS.begin(), app::MIGRATIONS.begin() + n}; }
@@ -140,21 +155,28 @@ std::vector<Migration> with_fifth() {
 TEST_P(SqlStates, OpenAppliesWhatIsMissingOrRefusesNamingTheVersion) {
   const auto& c = GetParam();
   if (c.prepare) c.prepare(*this);
+  app_.reset();  // the earlier runs have ended
   if (c.tamper) {
     SqliteFile db(file());
     c.tamper(db);
   }
+  const auto before = folder_bytes();
   start(c.list);
   auto answer = load();
   if (c.refusal) {
     EXPECT_FALSE(answer.ok);
     EXPECT_NE(answer.payload.find(c.refusal), std::string::npos) << answer.payload;
+    EXPECT_TRUE(folder_bytes() == before) << "a refused database was changed";
   } else {
     EXPECT_TRUE(answer.ok) << answer.payload;
     EXPECT_EQ(column_names(*std::make_unique<SqliteFile>(file()), "notes").back(), "image");
   }
+  // Every later load in the same run is answered alike.
+  EXPECT_EQ(load(), answer);
   EXPECT_EQ(recorded(), c.recorded_after);
 }
+
+const std::string notes_with_image = std::string(app::CREATE_NOTES_SQL) + "; " + std::string(app::ADD_IMAGE_COLUMN_SQL);
 
 INSTANTIATE_TEST_SUITE_P(
     States, SqlStates,
@@ -201,8 +223,41 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
                                 [](SqliteFile& db) { db.exec("DELETE FROM " + bookkeeping + " WHERE version = 3"); },
                                 app::MIGRATIONS,
-                                "migration 3 failed: duplicate column name: image",
-                                {1, 2, 4}}),
+                                "is not the one its recorded migrations create (column notes.image is not theirs)",
+                                {1, 2, 4}},
+                      StateCase{"table_added_behind_its_back",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(app::MIGRATIONS); },
+                                [](SqliteFile& db) { db.exec("CREATE TABLE mine (x)"); },
+                                app::MIGRATIONS,
+                                "(table mine is not theirs)",
+                                {1, 2, 3, 4}},
+                      StateCase{"column_dropped_behind_its_back",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).run_earlier(first(2)); },
+                                [](SqliteFile& db) { db.exec("ALTER TABLE sessions DROP COLUMN ended_at"); },
+                                app::MIGRATIONS,
+                                "(column sessions.ended_at is missing)",
+                                {1, 2}},
+                      StateCase{"empty_file",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).write_file(""); },
+                                nullptr,
+                                app::MIGRATIONS,
+                                nullptr,
+                                {1, 2, 3, 4}},
+                      StateCase{"another_programs_database",
+                                [](SqlService& t) {
+                                  static_cast<SqlStates&>(t).make_foreign(
+                                      "CREATE TABLE notes (id, body); INSERT INTO notes VALUES (1, 'theirs')");
+                                },
+                                nullptr,
+                                app::MIGRATIONS,
+                                "the database holds table notes but no record of migrations",
+                                {}},
+                      StateCase{"another_programs_database_with_our_columns",
+                                [](SqlService& t) { static_cast<SqlStates&>(t).make_foreign(notes_with_image); },
+                                nullptr,
+                                app::MIGRATIONS,
+                                "the database holds table notes but no record of migrations",
+                                {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlService, RefusalsSayWhatIsWrong) {
@@ -237,17 +292,21 @@ TEST_F(SqlService, AFailingTextIsRolledBackWholeAndEarlierOnesStay) {
   SqliteFile db(file());
   EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'half'"), 0);
   EXPECT_EQ(recorded(), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(load(), answer);  // and so again at every later load
 }
 
-TEST_F(SqlService, MigrationsRunOnTheFirstLoadOfARunOnly) {
+TEST_F(SqlService, ARefusalHoldsForEveryLoadOfTheRun) {
   start(with_changed_text(2, sessions_with_extra_space));
   ASSERT_TRUE(load().ok);
   start();  // the real texts: version 2's recorded digest differs
-  EXPECT_FALSE(load().ok);
-  // A later load in the same run connects without migrating again.
-  auto again = load();
-  EXPECT_TRUE(again.ok) << again.payload;
-  EXPECT_TRUE(execute("INSERT INTO todos (id, text, created_at) VALUES ('a', 'b', 'c')").ok);
+  const auto refused = load();
+  ASSERT_FALSE(refused.ok);
+  // The page's stores each load at once: none of them gets the database.
+  std::vector<std::future<shell::Answer>> loads;
+  for (int i = 0; i < 4; ++i) loads.push_back(qv::test::call_async(*app_, "plugin:sql|load", {{"db", db_url}}));
+  for (auto& f : loads) EXPECT_EQ(f.get(), refused);
+  EXPECT_EQ(load(), refused);
+  EXPECT_EQ(execute("SELECT 1"), qv::test::rejected("database sqlite:quorvanel.db is not loaded"));
 }
 
 TEST_F(SqlService, ConcurrentLoadsWaitForTheMigrationsAndAllSucceed) {
@@ -466,9 +525,11 @@ TEST_P(SqlConfinement, StaysInsideItsOwnDatabase) {
   EXPECT_FALSE(answer.ok) << answer.payload;
   EXPECT_NE(answer.payload.find(GetParam().error), std::string::npos) << answer.payload;
   EXPECT_TRUE(std::filesystem::is_empty(outside));
-  // The pooled connection goes on working on its own database, with nothing attached.
+  // The pooled connection goes on working on its own database, with nothing attached,
+  // and the process's temporary files stay where they were.
   EXPECT_EQ(select("SELECT name FROM pragma_database_list ORDER BY seq"), Json::parse(R"([{"name":"main"}])"));
   EXPECT_EQ(select("PRAGMA trusted_schema"), Json::parse(R"([{"trusted_schema":0}])"));
+  EXPECT_EQ(select("PRAGMA temp_store_directory"), Json::array());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -480,8 +541,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "too many attached databases - max 0"},
         ConfinementCase{"attach_then_write", "ATTACH 'OUTSIDE/c.db' AS c; CREATE TABLE c.t (x)", Json::array(),
                         "too many attached databases - max 0"},
-        ConfinementCase{"vacuum_into", "VACUUM INTO 'OUTSIDE/copy.db'", Json::array(),
-                        "too many attached databases - max 0"},
+        ConfinementCase{"vacuum_into", "VACUUM INTO 'OUTSIDE/copy.db'", Json::array(), "VACUUM is not offered"},
+        ConfinementCase{"vacuum", "VACUUM", Json::array(),
+                        "VACUUM is not offered: it rebuilds the database through a copy attached beside it"},
+        ConfinementCase{"vacuum_after_a_comment", "SELECT 1; /* tidy */ -- up\n vacuum main", Json::array(),
+                        "VACUUM is not offered"},
+        ConfinementCase{"temp_store_directory", "PRAGMA temp_store_directory = 'OUTSIDE'", Json::array(),
+                        "not authorized"},
+        ConfinementCase{"schema_trusted", "PRAGMA trusted_schema = ON", Json::array(), "not authorized"},
+        ConfinementCase{"schema_trusted_by_its_name", "PRAGMA main.TRUSTED_SCHEMA = 1", Json::array(),
+                        "not authorized"},
         ConfinementCase{"tokenizer_pointer_read", "SELECT fts3_tokenizer('simple')", Json::array(), "not authorized"},
         ConfinementCase{"tokenizer_pointer_read_bound", "SELECT fts3_tokenizer($1)", Json::array({"simple"}),
                         "not authorized"},
@@ -492,6 +561,58 @@ INSTANTIATE_TEST_SUITE_P(
                         Json::array(), "may not be modified"},
         ConfinementCase{"extension_loaded", "SELECT load_extension('OUTSIDE/x.so')", Json::array(), "not authorized"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// SQLite reads SQL text no further than a NUL character: such a query is refused whole,
+// nothing of it runs, and the worker that took it is free for the next call.
+struct NulCase {
+  const char* name;
+  std::string query;
+  std::size_t at;  // where the NUL is
+};
+
+class SqlNul : public SqlService, public ::testing::WithParamInterface<NulCase> {};
+
+TEST_P(SqlNul, IsRefusedWholeAndAnswered) {
+  start();
+  ASSERT_TRUE(load().ok);
+  const auto& c = GetParam();
+  const std::string error = "Failed to prepare the query: it holds a NUL character at byte " + std::to_string(c.at);
+  for (const char* command : {"execute", "select"}) {
+    SCOPED_TRACE(command);
+    auto answer = call(*app_, std::string("plugin:sql|") + command, {{"db", db_url}, {"query", c.query}});
+    EXPECT_EQ(answer, qv::test::rejected(error));
+  }
+  EXPECT_EQ(select("SELECT count(*) AS n FROM todos"), Json::parse(R"([{"n":0}])"));
+}
+
+using namespace std::string_literals;
+const std::string insert_todo = "INSERT INTO todos (id, text, created_at) VALUES ('t', 'x', 'y');";
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlNul,
+                         ::testing::Values(NulCase{"at_the_end", "SELECT 1;\0"s, 9}, NulCase{"alone", "\0"s, 0},
+                                           NulCase{"between_two_statements", "SELECT 1\0x"s, 8},
+                                           NulCase{"inside_a_string", "SELECT 'a\0b'"s, 9},
+                                           NulCase{"after_a_write", insert_todo + "\0"s, insert_todo.size()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlService, CloseStopsTheQueriesStillRunning) {
+  start();
+  ASSERT_TRUE(load().ok);
+  // Minutes of counting unless something stops it.
+  const std::string runaway =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) SELECT count(*) AS c FROM n";
+  std::vector<std::future<shell::Answer>> running;
+  for (const char* command : {"select", "execute"})
+    running.push_back(qv::test::call_async(*app_, std::string("plugin:sql|") + command, {{"db", db_url}, {"query", runaway}}));
+  EXPECT_EQ(value_of(call(*app_, "plugin:sql|close", {{"db", db_url}})), true);
+  for (auto& f : running) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(f.get(), qv::test::rejected("Failed to run the query: interrupted"));
+  }
+  // Loaded again, the database answers as before.
+  ASSERT_TRUE(load().ok);
+  EXPECT_EQ(select("SELECT 1 AS one"), Json::parse(R"([{"one":1}])"));
+}
 
 TEST_F(SqlService, AFileThatIsNotADatabaseIsRefusedClearly) {
   start();

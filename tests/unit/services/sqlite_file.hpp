@@ -15,8 +15,9 @@ namespace qv::services::testing {
 
 class SqliteFile {
  public:
-  explicit SqliteFile(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  // An existing file; with SQLITE_OPEN_CREATE in `flags` also a new one.
+  explicit SqliteFile(const std::filesystem::path& file, int flags = SQLITE_OPEN_READWRITE) {
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot open " + file.string());
     sqlite3_busy_timeout(db_, 10000);
   }
