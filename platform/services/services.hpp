@@ -17,7 +17,8 @@ namespace qv::services {
 std::unique_ptr<shell::Service> make_global_shortcut_service();
 
 // "sql": load, execute, select, close on SQLite files in the application folder. The
-// migrations of a URL ("sqlite:NAME") run on its first load in a run.
+// migrations of a URL ("sqlite:NAME") run on its first load in a run that succeeds: a
+// refused database is refused at every load.
 std::unique_ptr<shell::Service> make_sql_service(std::map<std::string, std::vector<Migration>> migrations_by_url);
 
 // "store": JSON key-value files in the application folder, saved by themselves shortly

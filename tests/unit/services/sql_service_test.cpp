@@ -504,7 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The page's SQL reaches its own database and nothing beyond it: no file written
 // elsewhere, no pointer into the library handed out or taken, no statement that
-// corrupts the file. OUTSIDE stands for a folder outside the application folder.
+// corrupts the file, no setting that outlasts the statement or reaches other
+// connections. OUTSIDE stands for a folder outside the application folder.
 struct ConfinementCase {
   const char* name;
   std::string query;
