@@ -45,7 +45,8 @@ class StoreService final : public shell::Service {
     saver_.join();
     for (const auto& store : all()) {
       if (!store->dirty()) continue;
-      if (auto saved = store->save(); !saved) std::cerr << text::changes_lost(store->unsaved_keys(), saved.error()) << "\n";
+      if (auto saved = store->save(); !saved)
+        std::cerr << text::changes_lost(store->unsaved_keys(), saved.error()) << "\n";
     }
   }
 

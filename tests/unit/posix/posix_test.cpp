@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplaceFileMode,
 
 // Names "export.md", "export_2.md", ... in `folder`.
 std::function<fs::path(int)> numbered(const fs::path& folder) {
-  return [folder](int n) { return folder / (n == 1 ? std::string("export.md") : "export_" + std::to_string(n) + ".md"); };
+  return [folder](int n) {
+    return folder / (n == 1 ? std::string("export.md") : "export_" + std::to_string(n) + ".md");
+  };
 }
 
 TEST(CreateNewFile, TakesTheFirstFreeNameAndReplacesNothing) {
@@ -97,7 +99,8 @@ TEST(CreateNewFile, WritersAtTheSameMomentEachGetAFileOfTheirOwn) {
   for (int i = 0; i < writers; ++i)
     threads.emplace_back([&, i] {
       fs::path created;
-      EXPECT_FALSE(qv::posix::create_new_file(numbered(folder.path()), writers, "writer " + std::to_string(i), created));
+      const std::string bytes = "writer " + std::to_string(i);
+      EXPECT_FALSE(qv::posix::create_new_file(numbered(folder.path()), writers, bytes, created));
     });
   for (auto& thread : threads) thread.join();
   std::set<std::string> contents;

@@ -229,7 +229,8 @@ class StoreFileLayout : public StoreService {
     auto rid = load();
     run("set", {{"rid", rid}, {"key", "settings"}, {"value", value}});
     EXPECT_EQ(run("save", {{"rid", rid}}), nullptr);
-    return {std::filesystem::file_size(file()), Json{{"rid", rid}, {"key", "settings"}, {"value", value}}.dump().size()};
+    const std::string message = Json{{"rid", rid}, {"key", "settings"}, {"value", value}}.dump();
+    return {std::filesystem::file_size(file()), message.size()};
   }
 };
 
