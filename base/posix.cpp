@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -132,34 +134,88 @@ std::error_code read_file(const std::filesystem::path& file, std::string& out) {
   }
 }
 
-std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
-                             const std::function<void()>& halfway) {
-  std::filesystem::path temporary;
-  int raw = -1;
-  if (std::error_code error = create_temporary(target, temporary, raw)) return error;
-  Descriptor fd(raw);
-  Listed listed(temporary.string());
-  if (!listed.listed()) {
-    ::unlink(temporary.c_str());
-    return std::make_error_code(std::errc::operation_canceled);
+namespace {
+
+// A temporary file beside a target, written whole and flushed to the disk, and listed
+// as unfinished until it is moved into place. Removed when it goes, unless moved.
+class Temporary {
+ public:
+  Temporary() = default;
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() {
+    if (!path_.empty()) ::unlink(path_.c_str());
   }
-  const std::size_t half = bytes.size() / 2;
-  std::error_code error = write_all(fd.get(), bytes.substr(0, half));
-  if (!error && halfway) halfway();
-  if (!error) error = write_all(fd.get(), bytes.substr(half));
-  if (!error && ::fsync(fd.get()) != 0) error = last_error();
-  if (std::error_code closed = fd.close(); closed && !error) error = closed;
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = last_error();
-  if (error) {
-    ::unlink(temporary.c_str());
-    return error;
+
+  // `mode_of`, when it names a file, gives its permission bits to the temporary one, so
+  // a file the user made private stays private once replaced.
+  std::error_code write(const std::filesystem::path& target, std::string_view bytes,
+                        const std::function<void()>& halfway, const std::filesystem::path& mode_of) {
+    int raw = -1;
+    if (std::error_code error = create_temporary(target, path_, raw)) {
+      path_.clear();
+      return error;
+    }
+    Descriptor fd(raw);
+    listed_.emplace(path_.string());
+    if (!listed_->listed()) return std::make_error_code(std::errc::operation_canceled);
+    struct stat existing {};
+    if (!mode_of.empty() && ::stat(mode_of.c_str(), &existing) == 0 &&
+        ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
+      return last_error();
+    const std::size_t half = bytes.size() / 2;
+    if (std::error_code error = write_all(fd.get(), bytes.substr(0, half))) return error;
+    if (halfway) halfway();
+    if (std::error_code error = write_all(fd.get(), bytes.substr(half))) return error;
+    if (::fsync(fd.get()) != 0) return last_error();
+    return fd.close();
   }
-  // The rename itself must reach the disk, or a crash could bring the old file back.
+
+  const std::filesystem::path& path() const { return path_; }
+  // The file was renamed into place: nothing to remove.
+  void moved() { path_.clear(); }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<Listed> listed_;
+};
+
+// A rename or link must itself reach the disk, or a crash could undo it.
+void flush_folder(const std::filesystem::path& target) {
   if (int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+}  // namespace
+
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
+                             const std::function<void()>& halfway) {
+  Temporary temporary;
+  if (std::error_code error = temporary.write(target, bytes, halfway, target)) return error;
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return last_error();
+  temporary.moved();
+  flush_folder(target);
   return {};
+}
+
+std::error_code create_new_file(const std::function<std::filesystem::path(int)>& name_for, int tries,
+                                std::string_view bytes, std::filesystem::path& created) {
+  const std::filesystem::path first = name_for(1);
+  Temporary temporary;
+  if (std::error_code error = temporary.write(first, bytes, {}, {})) return error;
+  // link() never replaces: a name another writer took meanwhile fails with EEXIST.
+  for (int n = 1; n <= tries; ++n) {
+    const std::filesystem::path candidate = n == 1 ? first : name_for(n);
+    if (::link(temporary.path().c_str(), candidate.c_str()) == 0) {
+      created = candidate;
+      flush_folder(candidate);
+      return {};
+    }
+    if (errno != EEXIST) return last_error();
+  }
+  return std::make_error_code(std::errc::file_exists);
 }
 
 void remove_stale_temporaries(const std::filesystem::path& target) {

@@ -51,11 +51,21 @@ std::error_code read_file(const std::filesystem::path& file, std::string& out);
 
 // Replaces `target` with exactly `bytes`: written to a new file beside it, flushed to
 // the disk, renamed over it, and the rename flushed, so the target holds its old or its
-// new content, never a mix, and two writers leave one of their files whole. On failure
-// the target is unchanged and the temporary file is removed. `halfway` runs once after
-// half of the bytes are written: a seam for the crash tests, which stop the process there.
+// new content, never a mix, and two writers leave one of their files whole. A target
+// that exists keeps its permission bits. On failure the target is unchanged and the
+// temporary file is removed. `halfway` runs once after half of the bytes are written: a
+// seam for the crash tests, which stop the process there.
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes,
                              const std::function<void()>& halfway = {});
+
+// Writes `bytes` as a new file under the first of the names `name_for(1)` ..
+// `name_for(tries)` that no file holds, never replacing one, even one made by another
+// writer at the same moment: the bytes go to a temporary file beside the first name,
+// flushed, then linked in under a free name, so the file appears whole or not at all.
+// `created` is the name taken. Every name taken gives file_exists; on failure nothing
+// is left behind.
+std::error_code create_new_file(const std::function<std::filesystem::path(int)>& name_for, int tries,
+                                std::string_view bytes, std::filesystem::path& created);
 
 // Removes the temporary files a killed writer left beside `target` (those of processes
 // that no longer run); another running writer's file is left alone.

@@ -1,5 +1,5 @@
 // export_notes and its two documents. The whole document is built in memory, then
-// written with one whole-file replacement.
+// written as one new file.
 #include "export/export.hpp"
 
 #include <ctime>
@@ -42,6 +42,12 @@ std::string export_stamp(std::chrono::system_clock::time_point time) {
   char buffer[32];
   const std::size_t n = std::strftime(buffer, sizeof buffer, text::stamp_pattern, &local);
   return std::string(buffer, n);
+}
+
+std::string export_file_name(std::string_view stamp, int n, std::string_view suffix) {
+  std::string name = std::string(text::file_prefix) + std::string(stamp);
+  if (n > 1) name += std::string(text::number_separator) + std::to_string(n);
+  return name + std::string(suffix);
 }
 
 std::string markdown_document(const std::vector<Note>& notes) {
@@ -123,8 +129,10 @@ Result<ExportResult> export_notes(std::string_view format, std::string_view note
   notes->clear();
   notes->shrink_to_fit();
 
-  const std::filesystem::path file = folder / (std::string(text::file_prefix) + stamp + std::string(suffix));
-  if (const std::error_code error = posix::replace_file(file, document)) return fail(export_write_error(error));
+  const auto name_for = [&](int n) { return folder / export_file_name(stamp, n, suffix); };
+  std::filesystem::path file;
+  if (const std::error_code error = posix::create_new_file(name_for, text::names_per_stamp, document, file))
+    return fail(export_write_error(error));
 
   const std::uint64_t size = file_length(file).value_or(0);
   return ExportResult{json::utf8_lossy(file.string()), size};

@@ -31,12 +31,13 @@ struct ExportResult {
 //   3. create the export folder          -> "Failed to create export dir: {cause}"
 //   4. the local time, once, as the stamp "%Y%m%d_%H%M%S"
 //   5. format exactly "json" or "markdown" -> "Unsupported format: {format}"
-//   6./7. the document, written whole as "quorvanel_export_{stamp}.json" / ".md"
+//   6./7. the document, written whole as a new "quorvanel_export_{stamp}.json" / ".md"
 //                                         -> "Failed to write export file: {cause}"
 //   8. the file's length (0 when unreadable), 9. the result.
-// A cause is "{system message} (os error {code})". The file is replaced atomically:
-// two exports of one format in one second leave one whole file, the later one, and a
-// failed write leaves no partial or temporary file behind. Keeps no state.
+// A cause is "{system message} (os error {code})". The file appears whole or not at
+// all and never replaces an earlier export: when the stamp's name is taken (two exports
+// of one format in one second), the export takes "quorvanel_export_{stamp}_2.json" and
+// so on. A failed write leaves no partial or temporary file behind. Keeps no state.
 Result<ExportResult> export_notes(std::string_view format, std::string_view notes_json,
                                   const std::filesystem::path& home);
 
@@ -54,6 +55,10 @@ std::string export_write_error(const std::error_code& error);
 
 // The local time as the file-name stamp, e.g. "20240131_235959".
 std::string export_stamp(std::chrono::system_clock::time_point time);
+
+// The export file's name: "quorvanel_export_{stamp}{suffix}" for n 1, with "_{n}" after
+// the stamp for the next free names.
+std::string export_file_name(std::string_view stamp, int n, std::string_view suffix);
 
 // The Markdown document: "# Quorvanel Export\n\n", then per note its title, created
 // line, content, the non-empty lists joined by ", " and "---\n\n". Nothing escaped.

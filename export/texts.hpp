@@ -22,6 +22,10 @@ inline constexpr std::string_view export_folder = "QuorvanelExports";
 inline constexpr std::string_view file_prefix = "quorvanel_export_";
 inline constexpr std::string_view json_suffix = ".json";
 inline constexpr std::string_view markdown_suffix = ".md";
+// A later export in the same second: "quorvanel_export_{stamp}_2.md", "_3"...; past
+// this many names in one second the export fails as the name being taken.
+inline constexpr std::string_view number_separator = "_";
+inline constexpr int names_per_stamp = 1000;
 // Local time of the call to the second: 15 characters, e.g. 20240131_235959.
 inline constexpr const char* stamp_pattern = "%Y%m%d_%H%M%S";
 

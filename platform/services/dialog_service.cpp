@@ -1,8 +1,9 @@
 // The "dialog" service: open, save and message. The options are checked here, then the
 // backend shows the platform's own dialog on the main thread without blocking the
-// event loop, and answers when the user closes it.
+// event loop, and answers when the user closes it, with the path chosen when it is text.
 #include <string_view>
 
+#include "base/json/utf8.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/texts.hpp"
 #include "platform/shell/answers.hpp"
@@ -87,6 +88,22 @@ Result<Json> message_options(const shell::Call& call) {
   return out;
 }
 
+// A chosen path must be text to cross to the page: a name that is not valid UTF-8
+// would arrive with U+FFFD in it, naming no file. Such a choice is refused, saying why.
+Result<Json> checked_choice(Json chosen) {
+  const auto check = [](const Json& path) -> Result<Unit> {
+    if (path.is_string() && !json::is_valid_utf8(path.get_ref<const std::string&>()))
+      return fail(text::name_not_text(json::utf8_lossy(path.get_ref<const std::string&>())));
+    return Unit{};
+  };
+  if (auto ok = check(chosen); !ok) return fail(ok.error());
+  if (chosen.is_array()) {
+    for (const Json& path : chosen)
+      if (auto ok = check(path); !ok) return fail(ok.error());
+  }
+  return chosen;
+}
+
 class DialogService final : public shell::Service {
  public:
   bool handle(std::string_view command, shell::Call& call, shell::Application& app) override {
@@ -106,7 +123,8 @@ class DialogService final : public shell::Service {
     }
     if (!options) return reject(call, options.error());
     // handle() runs on the main thread, where the backend shows its dialogs.
-    app.backend().show_dialog(kind, *options, [reply = call.reply](Result<Json> chosen) {
+    app.backend().show_dialog(kind, *options, [reply = call.reply](Result<Json> shown) {
+      auto chosen = shown ? checked_choice(std::move(shown).value()) : shown;
       if (!chosen) return reply.reject(chosen.error());
       reply.resolve(chosen.value());
     });

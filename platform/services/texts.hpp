@@ -12,6 +12,12 @@ inline constexpr std::string_view filters_not_array = "filters must be an array"
 inline constexpr std::string_view bad_filter = "each filter must be an object with a name and a list of extensions";
 inline constexpr std::string_view bad_extension = "each filter extension must be a string";
 inline constexpr std::string_view bad_kind = "expected \"info\", \"warning\" or \"error\"";
+// A chosen file whose name is not UTF-8 text, shown with U+FFFD for the broken bytes.
+// The page recognises the refusal by its opening words.
+inline std::string name_not_text(std::string_view shown_path) {
+  return "The chosen file's name is not valid UTF-8 text, so it cannot be used: \"" + std::string(shown_path) +
+         "\". Rename the file and choose it again.";
+}
 
 // "shell" (the opener).
 inline std::string refused_to_open(std::string_view url) {

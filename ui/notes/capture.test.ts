@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { captureAnalysis, imageContent, imageFileName, voiceRecordingContent } from "./capture";
+import {
+  captureAnalysis,
+  imageContent,
+  imageFileName,
+  imagePickError,
+  NO_FILE_DIALOG,
+  voiceRecordingContent,
+} from "./capture";
 
 it.each([
   [512, "[Voice recording - 1 KB]"],
@@ -25,6 +32,20 @@ describe("imageFileName", () => {
 
   it("names the file in the content", () => {
     expect(imageContent("C:\\Users\\me\\cat.png")).toBe("[Screenshot: cat.png]");
+  });
+});
+
+describe("imagePickError", () => {
+  const refusal =
+    "The chosen file's name is not valid UTF-8 text, so it cannot be used: \"/home/u/caf\uFFFD.png\". " +
+    "Rename the file and choose it again.";
+  it.each([
+    ["the host's refusal of the file's name, as it is", refusal, refusal],
+    ["no dialog here", "No dialog can be shown here", NO_FILE_DIALOG],
+    ["a client that did not load", new TypeError("Failed to fetch dynamically imported module"), NO_FILE_DIALOG],
+    ["nothing said", undefined, NO_FILE_DIALOG],
+  ])("%s", (_name, reason, line) => {
+    expect(imagePickError(reason)).toBe(line);
   });
 });
 

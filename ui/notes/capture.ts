@@ -1,6 +1,11 @@
 // Quick capture's rules: the text that stands for a voice recording or a picked image,
-// their titles, and the analysis record a save hands over.
+// their titles, a failed pick's error line, and the analysis record a save hands over.
 import type { AiResponse } from "../platform/types";
+
+export const NO_FILE_DIALOG = "File dialog not available in this context";
+// How the host's refusal of a chosen file whose name is not UTF-8 text (it would name no
+// file here) begins: a message meant for the user, unlike the dialog's other failures.
+export const REFUSED_NAME_OPENING = "The chosen file's name is not valid UTF-8 text";
 
 /** "[Voice recording - N KB]", N the size in KiB rounded to a whole number, halves up. */
 export function voiceRecordingContent(bytes: number): string {
@@ -22,6 +27,11 @@ export function imageContent(path: string): string {
 
 export function imageTitle(now: Date): string {
   return `Screenshot - ${now.toLocaleDateString()}`;
+}
+
+/** The error line for a failed image pick: the host's refusal of the file's name as it is, else NO_FILE_DIALOG. */
+export function imagePickError(reason: unknown): string {
+  return typeof reason === "string" && reason.startsWith(REFUSED_NAME_OPENING) ? reason : NO_FILE_DIALOG;
 }
 
 /**

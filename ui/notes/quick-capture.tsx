@@ -12,12 +12,18 @@ import type { OpenDialogOptions } from "../platform/dialog";
 import type { CaptureSave } from "../platform/types";
 import { useAppStore, type CaptureDraft } from "../stores/app";
 import { AnalyzeButton, ErrorLine } from "./dialog-parts";
-import { captureAnalysis, imageContent, imageTitle, voiceRecordingContent, voiceRecordingTitle } from "./capture";
+import {
+  captureAnalysis,
+  imageContent,
+  imagePickError,
+  imageTitle,
+  voiceRecordingContent,
+  voiceRecordingTitle,
+} from "./capture";
 import { useAnalysis } from "./use-analysis";
 import { startRecording, type Recording } from "./voice-recorder";
 
 export const MICROPHONE_DENIED = "Microphone access denied. Check permissions.";
-export const NO_FILE_DIALOG = "File dialog not available in this context";
 
 export const IMAGE_DIALOG: OpenDialogOptions = {
   multiple: false,
@@ -130,8 +136,8 @@ export function QuickCapture({ onSave }: QuickCaptureProps) {
     try {
       const dialog = await import("../platform/dialog");
       path = await dialog.open(IMAGE_DIALOG);
-    } catch {
-      if (session.current === mine) setError(NO_FILE_DIALOG);
+    } catch (reason) {
+      if (session.current === mine) setError(imagePickError(reason));
       return;
     }
     if (typeof path !== "string" || session.current !== mine) return;

@@ -1,6 +1,7 @@
 // Reading, moving aside and writing one key-value file.
 #include "platform/services/store/store.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <system_error>
@@ -12,8 +13,43 @@
 namespace qv::services::store {
 namespace {
 
-// A failed save is tried again after this long.
-constexpr auto retry_after = std::chrono::seconds(1);
+// Some editors begin a UTF-8 file with one; it is no part of the JSON.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Containers nested this deep and deeper are written compact: a deep value would
+// otherwise take two spaces per level on every line, hundreds of times its own size.
+// The store files' own shapes (settings, graph positions) lie well within it.
+constexpr std::size_t indented_levels = 4;
+
+std::string compact(const shell::Json& value) {
+  return value.dump(-1, ' ', false, shell::Json::error_handler_t::replace);
+}
+
+// The layout of dump(2) down to `indented_levels`, so shallow files stay as they were.
+void append_file_text(std::string& out, const shell::Json& value, std::size_t level) {
+  if (!value.is_structured() || value.empty() || level >= indented_levels) {
+    out += compact(value);
+    return;
+  }
+  out += value.is_object() ? '{' : '[';
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it != value.begin()) out += ',';
+    out += '\n';
+    out.append(2 * (level + 1), ' ');
+    if (value.is_object()) out += compact(it.key()) + ": ";
+    append_file_text(out, *it, level + 1);
+  }
+  out += '\n';
+  out.append(2 * level, ' ');
+  out += value.is_object() ? '}' : ']';
+}
+
+// The pause before retry number `done` + 1.
+Clock::duration retry_pause(const RetryPolicy& retry, int done) {
+  Clock::duration pause = retry.first;
+  for (int i = 0; i < done && pause < retry.longest; ++i) pause *= 2;
+  return std::min(pause, retry.longest);
+}
 
 std::string utc_stamp() {
   std::time_t now = std::time(nullptr);
@@ -39,9 +75,9 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook hook) {
+Result<std::shared_ptr<Store>> Store::open(std::filesystem::path file, WriteHook hook, RetryPolicy retry) {
   posix::remove_stale_temporaries(file);
-  std::shared_ptr<Store> store(new Store(std::move(file), std::move(hook)));
+  std::shared_ptr<Store> store(new Store(std::move(file), std::move(hook), retry));
   auto read = store->read_file();
   if (!read) return fail(read.error());
   return store;
@@ -55,7 +91,9 @@ Result<Unit> Store::read_file() {
     return fail(std::string(text::read_failed) + file_.string() + ": " + error.message());
   if (!error) {
     // A broken character is repaired, not a reason to lose the file.
-    auto parsed = shell::parse_message(json::utf8_lossy(bytes));
+    std::string_view text = bytes;
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+    auto parsed = shell::parse_message(json::utf8_lossy(text));
     if (parsed && parsed->is_object()) {
       content = std::move(parsed).value();
     } else {
@@ -70,8 +108,12 @@ Result<Unit> Store::read_file() {
   dirty_ = false;
   first_change_.reset();
   due_.reset();
+  unsaved_keys_.clear();
+  retries_ = 0;
   return Unit{};
 }
+
+void Store::note_change(const std::string& key) { unsaved_keys_.insert(key); }
 
 std::optional<shell::Json> Store::get(const std::string& key) const {
   std::lock_guard lock(mutex_);
@@ -83,6 +125,7 @@ std::optional<shell::Json> Store::get(const std::string& key) const {
 void Store::set(const std::string& key, shell::Json value) {
   std::lock_guard lock(mutex_);
   content_[key] = std::move(value);
+  note_change(key);
 }
 
 bool Store::has(const std::string& key) const {
@@ -92,11 +135,14 @@ bool Store::has(const std::string& key) const {
 
 bool Store::erase(const std::string& key) {
   std::lock_guard lock(mutex_);
-  return content_.erase(key) > 0;
+  if (content_.erase(key) == 0) return false;
+  note_change(key);
+  return true;
 }
 
 void Store::clear() {
   std::lock_guard lock(mutex_);
+  for (const auto& item : content_.items()) note_change(item.key());
   content_ = shell::Json::object();
 }
 
@@ -134,33 +180,56 @@ Result<Unit> Store::reload() {
 Result<Unit> Store::save() {
   std::lock_guard writing(write_mutex_);
   std::string text;
+  std::set<std::string> saving;
   {
     std::lock_guard lock(mutex_);
-    text = content_.dump(2, ' ', false, shell::Json::error_handler_t::replace);
+    append_file_text(text, content_, 0);
     dirty_ = false;
     first_change_.reset();
     due_.reset();
+    saving.swap(unsaved_keys_);
   }
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
   const auto halfway = [this] {
     if (hook_) hook_(file_);
   };
-  if (const std::error_code error = posix::replace_file(file_, text, halfway)) {
-    std::lock_guard lock(mutex_);
+  const std::error_code error = posix::replace_file(file_, text, halfway);
+  std::lock_guard lock(mutex_);
+  if (error) {
+    unsaved_keys_.merge(saving);
+    ++failed_saves_;
+    // Unless a change came meanwhile (and set its own time), try again later, each
+    // time after a longer pause, and after the last attempt wait for the next change.
     if (!dirty_) {
       dirty_ = true;
-      first_change_ = due_ = Clock::now() + retry_after;
+      if (retries_ < retry_.attempts) {
+        first_change_ = due_ = Clock::now() + retry_pause(retry_, retries_);
+        ++retries_;
+      }
     }
     return fail(std::string(text::write_failed) + file_.string() + ": " + error.message());
   }
+  failed_saves_ = 0;
+  retries_ = 0;
   return Unit{};
+}
+
+int Store::failed_saves() const {
+  std::lock_guard lock(mutex_);
+  return failed_saves_;
+}
+
+std::vector<std::string> Store::unsaved_keys() const {
+  std::lock_guard lock(mutex_);
+  return {unsaved_keys_.begin(), unsaved_keys_.end()};
 }
 
 void Store::mark_changed(Clock::duration delay, Clock::duration limit) {
   std::lock_guard lock(mutex_);
   auto now = Clock::now();
   dirty_ = true;
+  retries_ = 0;
   if (!first_change_) first_change_ = now;
   due_ = std::min(now + delay, *first_change_ + limit);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,24 @@ using Clock = std::chrono::steady_clock;
 // the crash tests, which stop the process there.
 using WriteHook = std::function<void(const std::filesystem::path& target)>;
 
+// When a failed save is tried again: after `first`, each pause twice the one before
+// up to `longest`, `attempts` times in all; then the store waits for its next change
+// (or the program's end) before it tries again.
+struct RetryPolicy {
+  Clock::duration first = std::chrono::seconds(1);
+  Clock::duration longest = std::chrono::seconds(60);
+  int attempts = 8;
+};
+
 class Store {
  public:
   // Reads `file`. A missing file gives an empty store; a file without a valid JSON
   // object is renamed to "{file}.corrupt-{UTC time stamp}" (one line on standard
   // error) and the store starts empty. Fails when the file exists but cannot be read
   // or moved aside. Temporary files that a killed writer left beside it are removed.
-  static Result<std::shared_ptr<Store>> open(std::filesystem::path file, WriteHook hook = {});
+  // A file that starts with a UTF-8 byte-order mark is read without it.
+  static Result<std::shared_ptr<Store>> open(std::filesystem::path file, WriteHook hook = {},
+                                             RetryPolicy retry = {});
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -47,8 +59,15 @@ class Store {
   // Replaces the content with the file's, dropping unsaved changes.
   Result<Unit> reload();
   // Writes the content now. Saves of one store are serialised, so the file always
-  // ends up with the latest content saved.
+  // ends up with the latest content saved. The file is indented two spaces a level, but
+  // only for the outer levels (deeper ones are compact), so no value costs more than a
+  // few times its own size on disk. A failed save stays due for a retry (RetryPolicy).
   Result<Unit> save();
+  // Failed saves in a row since the last one that worked: 1 right after the first
+  // failure of a streak.
+  int failed_saves() const;
+  // The keys whose changes the file does not hold yet, in order.
+  std::vector<std::string> unsaved_keys() const;
 
   // Autosave bookkeeping: a change is due `delay` after the latest change, but never
   // more than `limit` after the first unsaved one.
@@ -57,16 +76,22 @@ class Store {
   bool dirty() const;
 
  private:
-  Store(std::filesystem::path file, WriteHook hook) : file_(std::move(file)), hook_(std::move(hook)) {}
+  Store(std::filesystem::path file, WriteHook hook, RetryPolicy retry)
+      : file_(std::move(file)), hook_(std::move(hook)), retry_(retry) {}
   Result<Unit> read_file();
+  void note_change(const std::string& key);  // with mutex_ held
 
   const std::filesystem::path file_;
   const WriteHook hook_;
+  const RetryPolicy retry_;
   mutable std::mutex mutex_;  // content and autosave state
   std::mutex write_mutex_;    // one save at a time
   shell::Json content_ = shell::Json::object();
   bool dirty_ = false;
   std::optional<Clock::time_point> first_change_, due_;
+  std::set<std::string> unsaved_keys_;
+  int failed_saves_ = 0;  // in a row
+  int retries_ = 0;       // since the latest change
 };
 
 }  // namespace qv::services::store

@@ -35,7 +35,7 @@ class StoreService final : public shell::Service {
   }
 
   // Stops the saver and writes whatever is still unsaved, so a change made just
-  // before the program ends is not lost.
+  // before the program ends is not lost; what still cannot be written is named.
   ~StoreService() override {
     {
       std::lock_guard lock(saver_mutex_);
@@ -43,8 +43,11 @@ class StoreService final : public shell::Service {
     }
     wake_.notify_all();
     saver_.join();
-    for (const auto& store : all())
-      if (store->dirty()) report(store->save());
+    for (const auto& store : all()) {
+      if (!store->dirty()) continue;
+      if (auto saved = store->save(); !saved)
+        std::cerr << text::changes_lost(store->unsaved_keys(), saved.error()) << "\n";
+    }
   }
 
   bool handle(std::string_view command, shell::Call& call, shell::Application& app) override {
@@ -81,7 +84,7 @@ class StoreService final : public shell::Service {
     // One open at a time, so two loads of one file end with one store.
     std::lock_guard opening(open_mutex_);
     if (auto rid = find_rid(file)) return *rid;
-    auto store = Store::open(file, options_.write_hook);
+    auto store = Store::open(file, options_.write_hook, options_.retry);
     if (!store) return fail(store.error());
     std::lock_guard lock(mutex_);
     std::uint64_t rid = next_rid_++;
@@ -103,8 +106,11 @@ class StoreService final : public shell::Service {
     app.tasks().spawn([this, reload = command == "reload", store = *store, reply = call.reply] {
       auto done = reload ? store->reload() : store->save();
       if (!done) {
-        // A failed save stays due for a retry, which the saver must learn about.
-        if (!reload) wake_saver();
+        if (!reload) {
+          report(*store, done);
+          // A failed save stays due for a retry, which the saver must learn about.
+          wake_saver();
+        }
         return reply.reject(done.error());
       }
       reply.resolve(nullptr);
@@ -184,8 +190,9 @@ class StoreService final : public shell::Service {
     wake_.notify_one();
   }
 
-  static void report(const Result<Unit>& saved) {
-    if (!saved) std::cerr << "store: autosave failed: " << saved.error() << "\n";
+  // One line per streak of failed saves, not one per retry.
+  static void report(const Store& store, const Result<Unit>& saved) {
+    if (!saved && store.failed_saves() == 1) std::cerr << text::save_failed(saved.error()) << "\n";
   }
 
   // The saver: sleeps until the earliest due store, writes every due one, and wakes
@@ -207,7 +214,7 @@ class StoreService final : public shell::Service {
       }
       if (!due_now.empty()) {
         lock.unlock();
-        for (const auto& store : due_now) report(store->save());
+        for (const auto& store : due_now) report(*store, store->save());
         lock.lock();
         continue;
       }

@@ -15,6 +15,8 @@ struct StoreServiceOptions {
   std::chrono::milliseconds autosave_delay{100};
   // ...but no later than this after its first unsaved change, however busy the page.
   std::chrono::milliseconds autosave_limit{1000};
+  // When a failed save is tried again, and how often.
+  RetryPolicy retry;
   WriteHook write_hook;  // the crash tests' seam
 };
 

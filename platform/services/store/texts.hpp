@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/json/writer.hpp"
 
 namespace qv::services::store::text {
 
@@ -19,5 +22,16 @@ inline constexpr std::string_view read_failed = "Failed to read ";
 inline constexpr std::string_view write_failed = "Failed to write ";
 inline constexpr std::string_view move_aside_failed = "Failed to move the damaged store file ";
 inline constexpr std::string_view move_aside_failed_end = " aside: ";
+
+// Standard error: the first failed save of a streak (the retries say nothing more), and
+// changes that could not be written before the program ended.
+inline std::string save_failed(std::string_view error) {
+  return "store: saving failed, trying again a few times with longer pauses: " + std::string(error);
+}
+inline std::string changes_lost(const std::vector<std::string>& keys, std::string_view error) {
+  std::string line = "store: changes not written before the program ended, lost: keys";
+  for (std::size_t i = 0; i < keys.size(); ++i) line += (i ? ", " : " ") + json::string_literal(keys[i]);
+  return line + " (" + std::string(error) + ")";
+}
 
 }  // namespace qv::services::store::text

@@ -1,8 +1,8 @@
 // The export command on the real file system under a temporary home folder: both
-// documents byte for byte, the order of the checks, the file names and stamps, replacing
-// a file within one second, and file-system failures forced without permission bits (the
-// tests run as root): a file where the folder should be, a folder where the file
-// should be, the home folder inside a file, a file-size limit hit in the middle of the write.
+// documents byte for byte, the order of the checks, the file names and stamps, a file of
+// its own for each export within one second, and file-system failures forced without
+// permission bits (the tests run as root): a file where the folder should be, the home
+// folder inside a file, a file-size limit hit in the middle of the write.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -269,17 +269,37 @@ TEST_F(Export, ParseErrorsComeBeforeEverythingElse) {
   EXPECT_FALSE(fs::exists(exports()));
 }
 
-TEST_F(Export, TwoExportsInOneSecondLeaveTheLaterFileWhole) {
-  ASSERT_TRUE(export_notes("json", "[" + plan_note + "]", home_, at(fixed_time)));
-  auto later = export_notes("json", "[" + markup_note + "]", home_, at(fixed_time));
-  ASSERT_TRUE(later) << later.error();
-  EXPECT_EQ(listing(), std::vector<std::string>{std::string("quorvanel_export_") + fixed_stamp + ".json"});
-  auto back = qv::exporter::notes_from_json(read_file(later->path));
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, *qv::exporter::notes_from_json("[" + markup_note + "]"));
+std::string export_name(int n, const char* suffix = ".json") {
+  return std::string("quorvanel_export_") + fixed_stamp + (n > 1 ? "_" + std::to_string(n) : "") + suffix;
 }
 
-TEST_F(Export, OverlappingExportsNeverShowAPartialFile) {
+TEST_F(Export, TwoExportsInOneSecondEachKeepAFileOfTheirOwn) {
+  auto earlier = export_notes("json", "[" + plan_note + "]", home_, at(fixed_time));
+  ASSERT_TRUE(earlier) << earlier.error();
+  auto later = export_notes("json", "[" + markup_note + "]", home_, at(fixed_time));
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(earlier->path, (exports() / export_name(1)).string());
+  EXPECT_EQ(later->path, (exports() / export_name(2)).string());
+  EXPECT_EQ(later->size, fs::file_size(later->path));
+  EXPECT_EQ(listing(), (std::vector<std::string>{export_name(1), export_name(2)}));
+  EXPECT_EQ(*qv::exporter::notes_from_json(read_file(earlier->path)),
+            *qv::exporter::notes_from_json("[" + plan_note + "]"));
+  EXPECT_EQ(*qv::exporter::notes_from_json(read_file(later->path)),
+            *qv::exporter::notes_from_json("[" + markup_note + "]"));
+}
+
+TEST_F(Export, WhateverHoldsTheNameIsLeftAlone) {
+  fs::create_directories(exports() / export_name(1));
+  write_file(exports() / export_name(2), "the user's own file");
+  auto result = export_notes("json", "[]", home_, at(fixed_time));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->path, (exports() / export_name(3)).string());
+  EXPECT_TRUE(fs::is_directory(exports() / export_name(1)));
+  EXPECT_EQ(read_file(exports() / export_name(2)), "the user's own file");
+  EXPECT_EQ(read_file(result->path), "[]");
+}
+
+TEST_F(Export, OverlappingExportsEachWriteAWholeFileOfTheirOwn) {
   // Large enough that a write takes many system calls' worth of bytes.
   std::string big_a = "[", big_b = "[";
   for (int i = 0; i < 200; ++i) {
@@ -290,19 +310,20 @@ TEST_F(Export, OverlappingExportsNeverShowAPartialFile) {
   big_b += "]";
   const std::string doc_a = qv::exporter::json_document(*qv::exporter::notes_from_json(big_a));
   const std::string doc_b = qv::exporter::json_document(*qv::exporter::notes_from_json(big_b));
-  const fs::path file = exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json");
+  const fs::path first = exports() / export_name(1);
 
+  constexpr int per_writer = 25;
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
   std::atomic<int> torn{0};
   const auto writer = [&](const std::string& notes) {
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < per_writer; ++i) {
       if (!export_notes("json", notes, home_, at(fixed_time))) ++failures;
     }
   };
   std::thread reader([&] {
     while (!done) {
-      const std::string seen = read_file(file);
+      const std::string seen = read_file(first);
       if (!seen.empty() && seen != doc_a && seen != doc_b) ++torn;
     }
   });
@@ -314,9 +335,17 @@ TEST_F(Export, OverlappingExportsNeverShowAPartialFile) {
 
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(torn, 0);
-  const std::string last = read_file(file);
-  EXPECT_TRUE(last == doc_a || last == doc_b);
-  EXPECT_EQ(listing(), std::vector<std::string>{file.filename().string()});
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 2 * per_writer; ++n) expected.push_back(export_name(n));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listing(), expected);
+  int of_a = 0;
+  for (const std::string& name : listing()) {
+    const std::string content = read_file(exports() / name);
+    EXPECT_TRUE(content == doc_a || content == doc_b) << name;
+    of_a += content == doc_a;
+  }
+  EXPECT_EQ(of_a, per_writer);
 }
 
 TEST_F(Export, JsonFileReadsBackAsTheSameNotes) {
@@ -367,8 +396,6 @@ class FileSystemFailure : public Export, public testing::WithParamInterface<Brok
     } else if (name == "home_inside_a_file") {
       write_file(root_ / "plain", "x");
       point_home_at(root_ / "plain" / "home");
-    } else if (name == "folder_where_the_file_goes") {
-      fs::create_directories(exports() / (std::string("quorvanel_export_") + fixed_stamp + ".json"));
     }
   }
 };
@@ -387,8 +414,7 @@ TEST_P(FileSystemFailure, CauseCarriesTheSystemText) {
 INSTANTIATE_TEST_SUITE_P(
     Export, FileSystemFailure,
     testing::Values(Broken{"file_where_the_folder_goes", "Failed to create export dir: File exists (os error 17)"},
-                    Broken{"home_inside_a_file", "Failed to create export dir: Not a directory (os error 20)"},
-                    Broken{"folder_where_the_file_goes", "Failed to write export file: Is a directory (os error 21)"}),
+                    Broken{"home_inside_a_file", "Failed to create export dir: Not a directory (os error 20)"}),
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST_F(Export, WriteFailingHalfwayKeepsThePreviousFile) {

@@ -1,6 +1,7 @@
 // The shared POSIX helpers: the error text the page shows, whole reads, whole-file
-// replacement that leaves only the target behind whether it succeeds or fails, and the
-// clean-up of a killed writer's temporary file next to a running one's.
+// replacement that leaves only the target behind whether it succeeds or fails and keeps
+// its mode, new files that never replace one, and the clean-up of a killed writer's
+// temporary file next to a running one's.
 #include "base/posix.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/read_file.hpp"
@@ -45,6 +49,71 @@ TEST(ReplaceFile, WritesTheWholeFileAndLeavesNothingElse) {
   EXPECT_EQ(halfway, 1);
   EXPECT_EQ(read_file(target), "new content");
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"notes.json"});
+}
+
+class ReplaceFileMode : public testing::TestWithParam<fs::perms> {};
+
+// A file the user made private (or read-only) keeps its mode once replaced.
+TEST_P(ReplaceFileMode, IsKept) {
+  TempFolder folder;
+  const fs::path target = folder.write("settings.json", "old");
+  fs::permissions(target, GetParam());
+  EXPECT_FALSE(qv::posix::replace_file(target, "new"));
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplaceFileMode,
+                         testing::Values(fs::perms(0600), fs::perms(0640), fs::perms(0444), fs::perms(0664)),
+                         [](const auto& info) { return "mode_0" + std::to_string(int(info.param) >> 6 & 7) +
+                                                       std::to_string(int(info.param) >> 3 & 7) +
+                                                       std::to_string(int(info.param) & 7); });
+
+// Names "export.md", "export_2.md", ... in `folder`.
+std::function<fs::path(int)> numbered(const fs::path& folder) {
+  return [folder](int n) {
+    return folder / (n == 1 ? std::string("export.md") : "export_" + std::to_string(n) + ".md");
+  };
+}
+
+TEST(CreateNewFile, TakesTheFirstFreeNameAndReplacesNothing) {
+  TempFolder folder;
+  folder.write("export.md", "earlier");
+  fs::path created;
+  EXPECT_FALSE(qv::posix::create_new_file(numbered(folder.path()), 3, "second", created));
+  EXPECT_EQ(created, folder.path() / "export_2.md");
+  EXPECT_FALSE(qv::posix::create_new_file(numbered(folder.path()), 3, "third", created));
+  EXPECT_EQ(created, folder.path() / "export_3.md");
+  EXPECT_EQ(read_file(folder.path() / "export.md"), "earlier");
+  EXPECT_EQ(read_file(folder.path() / "export_2.md"), "second");
+  EXPECT_EQ(read_file(folder.path() / "export_3.md"), "third");
+  // Every name taken: refused, and nothing is left behind.
+  EXPECT_EQ(qv::posix::create_new_file(numbered(folder.path()), 3, "fourth", created), std::errc::file_exists);
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"export.md", "export_2.md", "export_3.md"}));
+}
+
+TEST(CreateNewFile, WritersAtTheSameMomentEachGetAFileOfTheirOwn) {
+  TempFolder folder;
+  constexpr int writers = 8;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < writers; ++i)
+    threads.emplace_back([&, i] {
+      fs::path created;
+      const std::string bytes = "writer " + std::to_string(i);
+      EXPECT_FALSE(qv::posix::create_new_file(numbered(folder.path()), writers, bytes, created));
+    });
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> contents;
+  for (const std::string& name : names_in(folder.path())) contents.insert(read_file(folder.path() / name));
+  EXPECT_EQ(contents.size(), std::size_t(writers));
+  EXPECT_EQ(names_in(folder.path()).size(), std::size_t(writers));
+}
+
+TEST(CreateNewFile, AFailedWriteLeavesNothing) {
+  TempFolder folder;
+  fs::path created;
+  EXPECT_EQ(qv::posix::create_new_file(numbered(folder.path() / "missing"), 2, "bytes", created).value(), ENOENT);
+  EXPECT_TRUE(names_in(folder.path()).empty());
 }
 
 struct Refusal {

@@ -1,6 +1,7 @@
 // The key-value service against real files in a temporary application folder: every
-// command's answer, resource ids, autosave, atomic saves, damaged files moved aside,
-// and names that would leave the folder.
+// command's answer, resource ids, autosave, atomic saves, the file's layout and mode,
+// damaged files moved aside, a full or read-only disk (a small tmpfs, as root), and
+// names that would leave the folder.
 #include "platform/services/store/store_service.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "platform/services/services.hpp"
 #include "tests/support/read_file.hpp"
+#include "tests/support/small_disk.hpp"
 #include "tests/unit/services/harness.hpp"
 
 namespace qv::services {
@@ -40,7 +42,7 @@ class StoreService : public ::testing::Test {
     app_.reset();
     std::vector<std::pair<std::string, std::unique_ptr<shell::Service>>> services;
     services.emplace_back("store", store::make_store_service(std::move(options)));
-    app_ = testing::make_app(dir_.path(), std::move(services), backend_);
+    app_ = testing::make_app(data_, std::move(services), backend_);
   }
 
   Json run(const std::string& command, Json args = Json::object()) {
@@ -55,9 +57,10 @@ class StoreService : public ::testing::Test {
     return run("load", {{"path", path}}).get<std::uint64_t>();
   }
 
-  std::filesystem::path file(const std::string& name = "settings.json") const { return dir_.path() / name; }
+  std::filesystem::path file(const std::string& name = "settings.json") const { return data_ / name; }
 
   test::TempFolder dir_;
+  std::filesystem::path data_ = dir_.path();  // the application folder
   test::FakeBackend backend_;
   std::unique_ptr<shell::Application> app_;
 };
@@ -214,6 +217,137 @@ TEST_F(StoreService, AFullDiskLeavesTheOldFileWholeAndSaysWhy) {
   EXPECT_TRUE(qv::test::eventually([&] { return file_json(file()).contains("new"); }));
 }
 
+// What the store writes for a value of the page's: the file and the message's size.
+struct Written {
+  std::size_t file;
+  std::size_t message;
+};
+
+class StoreFileLayout : public StoreService {
+ protected:
+  Written save(const Json& value) {
+    auto rid = load();
+    run("set", {{"rid", rid}, {"key", "settings"}, {"value", value}});
+    EXPECT_EQ(run("save", {{"rid", rid}}), nullptr);
+    const std::string message = Json{{"rid", rid}, {"key", "settings"}, {"value", value}}.dump();
+    return {std::filesystem::file_size(file()), message.size()};
+  }
+};
+
+// The files of the stores' own shapes are written as they always were, two spaces a level.
+TEST_F(StoreFileLayout, ShallowFilesAreIndentedAsBefore) {
+  for (const Json& value :
+       {Json::parse(R"({"hotkey":"Ctrl+Shift+C","theme":"dark","autoTag":true,"focusDuration":25,"ratio":0.5})"),
+        Json::parse(R"({"n1":{"x":12.5,"y":-3},"n2":{"x":0,"y":1e300}})"), Json::parse(R"({"a":[1,[2,{}],[]]})"),
+        Json::parse(R"([{"k":[]},null,"t\u00e9\n"])"), Json::object(), Json(7)}) {
+    SCOPED_TRACE(value.dump());
+    save(value);
+    EXPECT_EQ(read_file(file()), (Json{{"settings", value}}.dump(2)));
+  }
+}
+
+TEST_F(StoreFileLayout, ADeepValueTakesAFewTimesItsSizeNotHundreds) {
+  Json value = Json::array();
+  for (int i = 0; i < 10000; ++i) value.push_back(0);
+  for (int depth = 0; depth < 100; ++depth) value = Json::array({std::move(value)});
+  const Written written = save(value);
+  EXPECT_LT(written.file, 3 * written.message) << written.file << " bytes on disk for " << written.message << " sent";
+  // And it reads back as it was.
+  start();
+  EXPECT_EQ(run("get", {{"rid", load()}, {"key", "settings"}})["value"], value);
+}
+
+TEST_F(StoreService, AReplacedFileKeepsItsMode) {
+  std::ofstream(file()) << R"({"old": true})";
+  std::filesystem::permissions(file(), std::filesystem::perms(0600));
+  auto rid = load();
+  run("set", {{"rid", rid}, {"key", "settings"}, {"value", {{"theme", "light"}}}});
+  EXPECT_EQ(run("save", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(file_json(file())["settings"]["theme"], "light");
+  EXPECT_EQ(std::filesystem::status(file()).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(StoreService, AFileWithAByteOrderMarkIsRead) {
+  std::ofstream(file(), std::ios::binary) << "\xEF\xBB\xBF" R"({"settings": {"theme": "light"}})";
+  auto rid = load();
+  EXPECT_EQ(run("get", {{"rid", rid}, {"key", "settings"}})["value"], Json::parse(R"({"theme":"light"})"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);  // nothing moved aside
+  // Written again without the mark.
+  EXPECT_EQ(run("save", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(read_file(file()).substr(0, 1), "{");
+}
+
+// The data folder on a small disk of its own, which the tests fill or make read-only.
+class StoreOnSmallDisk : public StoreService, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    if (!disk_.missing().empty()) {
+      if (test::SmallDisk::required()) FAIL() << disk_.missing();
+      GTEST_SKIP() << disk_.missing();
+    }
+    data_ = disk_.path();
+    store::StoreServiceOptions options;
+    options.autosave_delay = options.autosave_limit = std::chrono::milliseconds(10);
+    options.retry = {std::chrono::milliseconds(20), std::chrono::milliseconds(40), 3};
+    start(options);
+  }
+  void TearDown() override { app_.reset(); }
+
+  // The disk as the case wants it: full or read-only, then back as it was.
+  void break_disk() {
+    if (std::string(GetParam()) == "full") return disk_.fill();
+    disk_.read_only(true);
+  }
+  void mend_disk() {
+    if (std::string(GetParam()) == "full") return disk_.free();
+    disk_.read_only(false);
+  }
+
+  test::SmallDisk disk_;
+};
+
+TEST_P(StoreOnSmallDisk, FailedSavesAreRetriedAFewTimesAndToldOnce) {
+  auto rid = load();
+  run("set", {{"rid", rid}, {"key", "settings"}, {"value", "before"}});
+  ASSERT_EQ(run("save", {{"rid", rid}}), nullptr);
+  break_disk();
+  ::testing::internal::CaptureStderr();
+  run("set", {{"rid", rid}, {"key", "settings"}, {"value", std::string(8192, 'x')}});
+  // The page's own save still gets the write's error.
+  auto answer = attempt("save", {{"rid", rid}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.payload.find("Failed to write " + file().string()), std::string::npos) << answer.payload;
+  // Three retries within 20 + 40 + 40 ms; well past them, nothing more is tried.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  mend_disk();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(file_json(file())["settings"], "before");
+  // The next change is saved, and the old file was whole all along.
+  run("set", {{"rid", rid}, {"key", "other"}, {"value", 1}});
+  EXPECT_TRUE(qv::test::eventually([&] { return file_json(file())["settings"] == std::string(8192, 'x'); }));
+}
+
+TEST_P(StoreOnSmallDisk, ChangesStillUnwrittenAtTheEndAreNamed) {
+  auto rid = load();
+  run("set", {{"rid", rid}, {"key", "graphPositions"}, {"value", "saved"}});
+  ASSERT_EQ(run("save", {{"rid", rid}}), nullptr);
+  break_disk();
+  ::testing::internal::CaptureStderr();
+  run("set", {{"rid", rid}, {"key", "settings"}, {"value", std::string(8192, 'x')}});
+  run("delete", {{"rid", rid}, {"key", "graphPositions"}});
+  app_.reset();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  mend_disk();
+  const std::string last_line = log.substr(log.rfind('\n', log.size() - 2) + 1);
+  EXPECT_NE(last_line.find("lost: keys \"graphPositions\", \"settings\""), std::string::npos) << log;
+  EXPECT_NE(last_line.find(file().string()), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, StoreOnSmallDisk, ::testing::Values("full", "read_only"),
+                         [](const auto& info) { return std::string(info.param); });
+
 struct DamagedCase {
   const char* name;
   std::string content;
@@ -245,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreFile,
                          ::testing::Values(DamagedCase{"truncated", R"({"settings": {"theme": "li)"},
                                            DamagedCase{"empty", ""}, DamagedCase{"garbage", "\x01\x02 not json"},
                                            DamagedCase{"not_an_object", "[1, 2, 3]"},
-                                           DamagedCase{"nul_bytes", std::string(64, '\0')}),
+                                           DamagedCase{"nul_bytes", std::string(64, '\0')},
+                                           DamagedCase{"byte_order_mark_then_garbage", "\xEF\xBB\xBF{,}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreService, ASecondDamagedFileGetsItsOwnName) {

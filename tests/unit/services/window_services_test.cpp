@@ -99,6 +99,34 @@ TEST_F(WindowServices, ADialogTheBackendCannotShowRejects) {
   EXPECT_EQ(answer.payload, "No dialog can be shown here");
 }
 
+struct UntextedNameCase {
+  const char* name;
+  std::string command;
+  Json args;
+  Json chosen;
+};
+
+class UntextedNames : public WindowServices, public ::testing::WithParamInterface<UntextedNameCase> {};
+
+// A file whose name is not UTF-8 would reach the page as a path naming no file.
+TEST_P(UntextedNames, AreRefusedSayingWhy) {
+  backend_.dialog_answers.push_back(GetParam().chosen);
+  auto answer = call(*app_, "plugin:dialog|" + GetParam().command, GetParam().args);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.payload,
+            "The chosen file's name is not valid UTF-8 text, so it cannot be used: \"/home/u/caf\xEF\xBF\xBD.png\". "
+            "Rename the file and choose it again.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntextedNames,
+    ::testing::Values(
+        UntextedNameCase{"open", "open", Json::object(), Json("/home/u/caf\xE9.png")},
+        UntextedNameCase{"one_of_several", "open", Json::parse(R"({"options":{"multiple":true}})"),
+                         Json::array({"/home/u/fine.png", "/home/u/caf\xE9.png"})},
+        UntextedNameCase{"save", "save", Json::object(), Json("/home/u/caf\xE9.png")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadOptionsCase {
   const char* name;
   std::string command;
