@@ -127,7 +127,7 @@ TEST(DevHostCommands, ModelRepliesPastTheCapAreBadResponsesInBoundedMemory) {
   constexpr int CALLS = 4;
   qv::analysis::testing::FakeServer model([](const auto&, qv::analysis::testing::Connection& c) {
     const std::string chunk = "100000\r\n" + std::string(MiB, ' ') + "\r\n";
-    bool open = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n{\"response\":\"\r\n");
+    bool open = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nd\r\n{\"response\":\"\r\n");
     for (int i = 0; open && i < 512; ++i) open = c.send(chunk);
     c.close();
   });

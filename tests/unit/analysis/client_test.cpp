@@ -187,7 +187,7 @@ TEST(Generate, AReplyPastTheCapIsABadResponseReadNoFurther) {
            {"endless_chunked_body",
             [sent](const ReceivedRequest&, Connection& c) {
               const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
-              bool open = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n{\"response\":\"\r\n");
+              bool open = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nd\r\n{\"response\":\"\r\n");
               for (std::size_t i = 0; open && i < 1024; ++i) {
                 open = c.send(chunk);
                 if (open) *sent += chunk.size();
