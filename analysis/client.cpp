@@ -34,8 +34,6 @@ using Easy = std::unique_ptr<CURL, EasyFree>;
 using Url = std::unique_ptr<CURLU, UrlFree>;
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
-constexpr curl_off_t MAX_BODY_RESERVE = curl_off_t{256} << 20;
-
 // What one exchange saw of the response.
 struct Exchange {
   CURL* curl = nullptr;
@@ -58,13 +56,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       exchange.head_arrived = true;
       exchange.status = status;
       if (exchange.stop_at_head) return 0;  // aborts the transfer before the body
-      // One allocation for an announced body, capped so a false length costs little;
-      // only an optimisation, so a failure to reserve is ignored.
       curl_off_t announced = -1;
       if (curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
           announced > 0) {
+        // A body announced beyond the cap is not waited for; aborted after the head, the
+        // transfer fails as a body that could not be read.
+        if (static_cast<std::size_t>(announced) > MAX_REPLY_BYTES) return 0;
+        // One allocation for the announced body; only an optimisation, so a failure to
+        // reserve is ignored.
         try {
-          exchange.body.reserve(static_cast<std::size_t>(std::min(announced, MAX_BODY_RESERVE)));
+          exchange.body.reserve(static_cast<std::size_t>(announced));
         } catch (const std::bad_alloc&) {
         }
       }
@@ -75,8 +76,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
-  // No exception may cross libcurl's C frames: a body too large to hold aborts the
-  // transfer, which then fails as a body that could not be read.
+  // Taking less than was given aborts the transfer, which then fails as a body that
+  // could not be read: so does a body past the cap, and one too large to hold (no
+  // exception may cross libcurl's C frames).
+  if (size * count > MAX_REPLY_BYTES - exchange.body.size()) return 0;
   try {
     exchange.body.append(data, size * count);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ namespace qv::analysis {
 inline constexpr std::chrono::milliseconds GENERATE_TIMEOUT{60'000};
 inline constexpr std::chrono::milliseconds REACHABILITY_TIMEOUT{5'000};
 
+// The most of a reply body that is read. A real reply (a few hundred tokens) is far
+// smaller; a larger one is a bad response, and reading stops there, so memory stays
+// bounded however much a server sends or announces.
+inline constexpr std::size_t MAX_REPLY_BYTES = std::size_t(4) << 20;
+
 // The generate body: {"model":…,"options":{"max_tokens":300,"temperature":0.3},
 // "prompt":…,"stream":false}, compact, keys in byte order.
 std::string generate_request_body(std::string_view prompt, std::string_view model);
@@ -24,7 +30,8 @@ std::string generate_request_body(std::string_view prompt, std::string_view mode
 // Fails with "OLLAMA_OFFLINE" when no final response head arrived (refused, no such
 // host, unusable address, time-out before the head), "OLLAMA_BAD_RESPONSE" when the body
 // could not be read to its end or is not JSON, "OLLAMA_EMPTY" when the JSON holds no
-// string "response", or the HTTP client's creation error text.
+// string "response", or the HTTP client's creation error text. A body of more than
+// MAX_REPLY_BYTES is one that could not be read.
 Result<std::string> generate(std::string_view prompt, std::string_view endpoint,
                              std::string_view model, std::chrono::milliseconds timeout);
 

@@ -14,16 +14,15 @@ namespace {
 enum class Waits { on_files, on_model };
 
 // Moves the whole call into a task; `body` reads the arguments and answers there. A
-// model-server call gets a thread of its own, so that however many are waiting,
-// database and file work never queues behind them.
+// model-server call waits for one of the runtime's few network lanes, so that however
+// many are waiting, database and file work never queues behind them; past the lanes'
+// queue it is refused at once.
 template <class Body>
 void spawn_task(shell::Call& call, shell::Application& app, Waits waits, Body body) {
+  const shell::Reply reply = call.reply;
   auto task = [call = std::move(call), body]() { body(call); };
-  if (waits == Waits::on_model) {
-    app.tasks().spawn_waiting(std::move(task));
-  } else {
-    app.tasks().spawn(std::move(task));
-  }
+  if (waits == Waits::on_files) return app.tasks().spawn(std::move(task));
+  if (!app.tasks().spawn_waiting(std::move(task))) reply.reject(std::string(MODEL_CALLS_WAITING));
 }
 
 std::string bool_json(const bool& value) { return value ? "true" : "false"; }
@@ -37,11 +36,14 @@ bool dispatch_command(shell::Call& call, shell::Application& app) {
   const std::string_view name = call.name;
   if (name == GET_APP_VERSION) return shell::answer(call, get_app_version());
   if (name == READ_IMAGE_BASE64) {
-    auto path = shell::arg_string(call, "path");
-    if (!path) return shell::reject(call, path.error());
-    auto url = read_image_base64_json(*path);
-    if (!url) return shell::reject(call, url.error());
-    call.reply.resolve_json(std::move(url).value());
+    // Off the main thread: a large file would hold the window while it is read.
+    spawn_task(call, app, Waits::on_files, [](const shell::Call& c) {
+      auto path = shell::read_strings<1>(c, {"path"});
+      if (!path) return;
+      auto url = read_image_base64_json((*path)[0]);
+      if (!url) return c.reply.reject(url.error());
+      c.reply.resolve_json(std::move(url).value());
+    });
     return true;
   }
   if (name == PROCESS_WITH_AI) {

@@ -1,6 +1,6 @@
-// The program's own command table. It recognises six exact, case-sensitive names: the
-// two synchronous commands answer inline on the main thread; the four others move the
-// whole call into a task on the shell's task runtime and answer from there.
+// The program's own command table. It recognises six exact, case-sensitive names:
+// `get_app_version` answers inline on the main thread; the five others move the whole
+// call into a task on the shell's task runtime and answer from there.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ inline constexpr std::string_view CHECK_OLLAMA = "check_ollama";
 inline constexpr std::string_view EXPORT_NOTES = "export_notes";
 inline constexpr std::string_view READ_IMAGE_BASE64 = "read_image_base64";
 inline constexpr std::string_view GET_APP_VERSION = "get_app_version";
+
+// The answer to a model-server call given while the runtime's network queue is full.
+inline constexpr std::string_view MODEL_CALLS_WAITING = "Too many model-server calls are waiting; try again later";
 
 // The answer of `get_app_version`: a literal of its own, not the configuration's.
 inline constexpr std::string_view APP_VERSION = "1.0.0";

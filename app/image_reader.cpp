@@ -70,9 +70,10 @@ void encode_into(const unsigned char* in, std::size_t n, char* out) {
 
 // `head`, the Base64 text of the whole file, `tail`, in one text. The file is read in
 // small chunks encoded as they come, so only the answer itself is ever held whole;
-// sized by fstat, but read to the end whatever that said. Only a regular file: a FIFO
-// would wait for a writer and a device can be endless. Opened without waiting (a FIFO's
-// open waits too) and judged by what was opened, so the name cannot change in between.
+// sized by fstat, but read to its end or the cap whatever that said (a file in /proc
+// claims 0 bytes and reads on). Only a regular file: a FIFO would wait for a writer and a
+// device can be endless. Opened without waiting (a FIFO's open waits too) and judged by
+// what was opened, so the name cannot change in between.
 Result<std::string> encode_file(const std::string& path, std::string_view head, std::string_view tail) {
   posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return fail(posix::os_error_text(errno));
@@ -80,6 +81,7 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
   if (::fstat(fd.get(), &info) != 0) return fail(posix::os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return fail(posix::os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(std::string(NOT_A_FILE));
+  if (info.st_size > off_t(MAX_IMAGE_BYTES)) return fail(std::string(TOO_LARGE));
   const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
 
   std::string out;
@@ -92,13 +94,17 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
 
   constexpr std::size_t CHUNK = 3 * 64 * 1024;  // a multiple of 3: only the last chunk pads
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[CHUNK]);
+  const std::size_t most = head.size() + encoded_size(MAX_IMAGE_BYTES) + tail.size();
+  std::size_t total = 0;
   while (true) {
     std::size_t got = 0;
     if (const std::error_code error = posix::read_full(fd.get(), {chunk.get(), CHUNK}, got))
       return fail(posix::os_error_text(error));
     if (got == 0) break;
+    total += got;
+    if (total > MAX_IMAGE_BYTES) return fail(std::string(TOO_LARGE));  // the file grew, or claimed too little
     const std::size_t need = at + encoded_size(got) + tail.size();
-    if (need > out.size()) out.resize(std::max(need, out.size() * 2));  // the file grew
+    if (need > out.size()) out.resize(std::min(std::max(need, out.size() * 2), most));
     encode_into(chunk.get(), got, out.data() + at);
     at += encoded_size(got);
     if (got < CHUNK) break;

@@ -43,8 +43,8 @@ struct Startup {
 // STARTUP_FAILURE_STATUS after its diagnostic.
 int start(Startup startup);
 
-// Releases the application: tasks that have not started are dropped, running ones
-// finish, and services write what they hold. A task that has not ended within two
+// Releases the application: the pool's running and queued tasks finish, model-server
+// calls still waiting for a lane are dropped, and services write what they hold. A task that has not ended within two
 // seconds (a model-server call can take a minute) does not hold the process: it then
 // ends at once with `status`.
 void release(std::unique_ptr<shell::Application> app, int status);

@@ -1,6 +1,8 @@
 // The application shell's builder and the journey of one call.
 #include "platform/shell/app.hpp"
 
+#include <cstdio>
+
 #include "platform/shell/args.hpp"
 #include "platform/shell/builtins/builtins.hpp"
 #include "platform/shell/gate.hpp"
@@ -12,8 +14,8 @@ Application::Application(ApplicationContext context, ShellPaths paths)
 
 Application::~Application() {
   // Queued and running tasks finish while the services they use still exist; then the
-  // services write what they hold. Calls waiting on a network peer use no service and are
-  // waited for last.
+  // services write what they hold. Calls to a network peer use no service: those running
+  // are waited for last, those still waiting for a lane are dropped.
   tasks_.stop();
   plugins_.clear();
   builtins_.clear();
@@ -25,8 +27,15 @@ int Application::run(Backend& backend) {
 }
 
 void Application::ready() {
-  // A failing setup hook is reported and the application runs on without it.
-  if (setup_) (void)setup_(*this);
+  if (!setup_) return;
+  // A failing setup hook is reported on standard error and the application runs on
+  // without what it would have set up: the window is already there to be used.
+  auto done = setup_(*this);
+  if (!done) {
+    const std::string line = std::string(SETUP_FAILED) + done.error() + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
 }
 
 void Application::add_builtin(std::string name, std::unique_ptr<Service> service) {

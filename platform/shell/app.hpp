@@ -27,6 +27,8 @@ namespace qv::shell {
 using CommandHandler = std::function<bool(Call&, Application&)>;
 // Runs once on the event loop's first ready event, after the windows exist.
 using SetupHook = std::function<Result<Unit>(Application&)>;
+// The line on standard error for a setup hook that failed; its error follows.
+inline constexpr std::string_view SETUP_FAILED = "The setup hook failed: ";
 
 class Application {
  public:
@@ -42,7 +44,8 @@ class Application {
   // the process).
   void invoke(Call call);
 
-  // The backend's first ready event, after it created the windows: runs the setup hook.
+  // The backend's first ready event, after it created the windows: runs the setup hook,
+  // whose failure is written to standard error and does not end the application.
   void ready();
 
   // A built-in service of the shell (such as "window", which a backend serves).

@@ -49,6 +49,11 @@ class HeldModelServer {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return holding_ >= count; });
   }
+  // How many replies are being held now.
+  int holding() {
+    std::lock_guard lock(mutex_);
+    return holding_;
+  }
   // Lets every held reply go, and answers later held prompts at once.
   void release() {
     std::lock_guard lock(mutex_);

@@ -214,7 +214,8 @@ TEST(DevHost, ModelCallsWaitingOnTheServerDoNotDelayDatabaseCalls) {
       ++answered;
     });
   }
-  EXPECT_TRUE(model.wait_until_holding(waiting));
+  // Four at the server at once, the others waiting their turn for it.
+  EXPECT_TRUE(model.wait_until_holding(4));
   // The server lets none of them go until the select is answered: a select queued
   // behind them would come back only when they time out, after them.
   const std::string select = host.call(

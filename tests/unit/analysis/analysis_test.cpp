@@ -247,10 +247,11 @@ TEST(ProcessWithAi, SendsThePromptAroundTheTextAsGiven) {
 }
 
 TEST(ProcessWithAi, HugeReplyIsReadLineByLine) {
-  // Written by hand: only its line feeds need escaping, and a JSON library builds 64 MiB
-  // slowly in a sanitizer build.
+  // As large as a reply is read. Written by hand: only its line feeds need escaping, and
+  // a JSON library builds megabytes slowly in a sanitizer build.
+  const std::string line = R"(word word word word word word word word word word\n)";
   std::string body = R"({"response":"summary: big\n)";
-  while (body.size() < (64u << 20)) body += R"(word word word word word word word word word word\n)";
+  while (body.size() + line.size() + 2 <= MAX_REPLY_BYTES) body += line;
   body += R"("})";
   FakeServer server([&body](const ReceivedRequest&, Connection& c) { respond(c, 200, body); });
   const auto record = process_with_ai_within("text", server.endpoint(), "m", PATIENT);
@@ -307,6 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"escaped_lone_surrogate_in_response",
                     [](const ReceivedRequest&, Connection& c) {
                       respond(c, 200, R"({"response":"{\"summary\":\"\ud83d\"}"})");
+                    },
+                    OLLAMA_BAD_RESPONSE},
+        FailureCase{"reply_past_the_cap",
+                    [](const ReceivedRequest&, Connection& c) {
+                      respond(c, 200, R"({"response":")" + std::string(MAX_REPLY_BYTES, 'a') + R"("})");
                     },
                     OLLAMA_BAD_RESPONSE},
         FailureCase{"body_stalls_after_head",

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "analysis/texts.hpp"
 #include "fake_server.hpp"
@@ -153,15 +155,53 @@ INSTANTIATE_TEST_SUITE_P(
         GenerateCase{"answer_that_is_no_http", raw("SSH-2.0-OpenSSH_9.2\r\n\r\n"), error(OLLAMA_OFFLINE)}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Generate, Reads64MiBReplyWhole) {
-  const std::string text(64u << 20, 'a');
+// The largest reply that is read is read whole.
+TEST(Generate, ReadsAReplyAsLargeAsTheCapWhole) {
   std::string body = R"({"response":")";
+  const std::string text(MAX_REPLY_BYTES - body.size() - 2, 'a');
   body.append(text).append(R"("})");
+  ASSERT_EQ(body.size(), MAX_REPLY_BYTES);
   FakeServer server([&body](const ReceivedRequest&, Connection& c) { respond(c, 200, body); });
   const auto reply = generate("prompt", server.endpoint(), "model", PATIENT);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->size(), text.size());
   EXPECT_EQ(*reply, text);
+}
+
+// A reply past the cap is a bad response, given at once: a body longer by one byte, a
+// length announced far beyond it and never sent, a chunked body that never ends. The
+// client stops reading at the cap, so the endless one has sent little more than that
+// (the sockets' buffers) when its connection is gone.
+TEST(Generate, AReplyPastTheCapIsABadResponseReadNoFurther) {
+  std::string past = R"({"response":")";
+  past.append(MAX_REPLY_BYTES - past.size() - 1, 'a').append(R"("})");
+  ASSERT_EQ(past.size(), MAX_REPLY_BYTES + 1);
+  auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+  struct Row {
+    const char* name;
+    Script script;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"one_byte_past", answer(200, past)},
+           {"announced_past_never_sent", raw(head_with_length(200, std::size_t(1) << 30))},
+           {"endless_chunked_body",
+            [sent](const ReceivedRequest&, Connection& c) {
+              const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+              bool open = c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nd\r\n{\"response\":\"\r\n");
+              for (std::size_t i = 0; open && i < 1024; ++i) {
+                open = c.send(chunk);
+                if (open) *sent += chunk.size();
+              }
+              c.close();
+            }},
+       }) {
+    SCOPED_TRACE(row.name);
+    FakeServer server(row.script);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(outcome_of(generate("prompt", server.endpoint(), "model", GENERATE_TIMEOUT)), error(OLLAMA_BAD_RESPONSE));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  }
+  EXPECT_LT(sent->load(), std::size_t(64) << 20) << "bytes the server sent before the client let go";
 }
 
 // The request as the server receives it, byte for byte.

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#include <tuple>
 
 #include "app/image_reader.hpp"
 #include "config/app_context.hpp"
@@ -96,6 +100,26 @@ TEST(ReadImage, ThroughTheBridgeTheAnswerIsTheUrlAsAJsonString) {
   EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", file.string()}}), ok(*expected));
   EXPECT_EQ(call(*app, "read_image_base64", Json{{"path", (folder.path() / "none.png").string()}}),
             rejected("Failed to read image: No such file or directory (os error 2)"));
+}
+
+// The image is read on the task runtime, so a large file never holds the window's thread;
+// the version is answered where it is asked.
+TEST(ReadImage, IsReadOffTheCallersThread) {
+  TempFolder folder;
+  const fs::path file = folder.write("a.png", "abc");
+  auto app = host_app();
+  for (const auto& [command, args, inline_answer] :
+       {std::tuple{"read_image_base64", Json{{"path", file.string()}}, false},
+        std::tuple{"get_app_version", Json::object(), true}}) {
+    SCOPED_TRACE(command);
+    auto where = std::make_shared<std::promise<std::thread::id>>();
+    app->invoke(shell::Call{command, args,
+                            shell::Reply([where](shell::Answer) { where->set_value(std::this_thread::get_id()); }),
+                            qv::test::main_window(), {}});
+    auto answered = where->get_future();
+    ASSERT_EQ(answered.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_EQ(answered.get() == std::this_thread::get_id(), inline_answer);
+  }
 }
 
 }  // namespace

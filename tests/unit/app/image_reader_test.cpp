@@ -115,31 +115,61 @@ TEST(ReadImage, WhatIsNotARegularFileIsRefusedAtOnce) {
 #endif
 #endif
 #if !defined(__SANITIZE_ADDRESS__) && !defined(QV_ADDRESS_SANITIZER)
-// Reads `file` with the address space limited to 1 GiB more than is in use: 0 when the
+// Reads `file` with the address space limited to 16 MiB more than is in use: 0 when the
 // read fails with the system's text for memory running out.
 int read_with_little_memory(const fs::path& file) {
   std::ifstream status("/proc/self/status");
   rlim_t in_use = 0;
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmSize:", 0) == 0) in_use = rlim_t(std::stoull(line.substr(7))) << 10;
-  const rlimit limit{in_use + (rlim_t(1) << 30), RLIM_INFINITY};
+  const rlimit limit{in_use + (rlim_t(16) << 20), RLIM_INFINITY};
   if (in_use == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
   auto url = app::read_image_base64(file.string());
   return !url.ok() && url.error() == "Failed to read image: Cannot allocate memory (os error 12)" ? 0 : 1;
 }
 
 // Memory running out while the answer is built fails the call, never the program: a
-// sparse file of 4 GiB.
+// sparse file as large as is read, with less memory left than its answer needs.
 TEST(ReadImageDeathTest, MemoryRunningOutIsAnErrorOfTheCall) {
   TempFolder folder;
   const fs::path file = folder.path() / "huge.png";
   {
     posix::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_EQ(::ftruncate(fd.get(), off_t(4) << 30), 0);
+    ASSERT_EQ(::ftruncate(fd.get(), off_t(app::MAX_IMAGE_BYTES)), 0);
   }
   EXPECT_EXIT(std::_Exit(read_with_little_memory(file)), ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+void make_sparse(const fs::path& file, off_t size) {
+  posix::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_EQ(::ftruncate(fd.get(), size), 0);
+}
+
+// No more than 64 MiB is read, whatever the file claims: a file as large is read whole;
+// one byte more, a sparse 1 GiB, or a file of the system's that claims 0 bytes and reads
+// on far beyond it (its own page map) is refused.
+TEST(ReadImage, NoMoreThanTheCapIsRead) {
+  TempFolder folder;
+  const fs::path at_cap = folder.path() / "at-cap.png";
+  make_sparse(at_cap, off_t(app::MAX_IMAGE_BYTES));
+  {
+    auto whole = app::read_image_base64(at_cap.string());
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->size(), std::string_view("data:image/png;base64,").size() + app::MAX_IMAGE_BYTES / 3 * 4 + 4);
+  }
+
+  const fs::path past = folder.path() / "past.png", huge = folder.path() / "huge.png";
+  make_sparse(past, off_t(app::MAX_IMAGE_BYTES) + 1);
+  make_sparse(huge, off_t(1) << 30);
+  ASSERT_EQ(fs::file_size("/proc/self/pagemap"), 0u);
+  for (const fs::path& path : {past, huge, fs::path("/proc/self/pagemap")}) {
+    SCOPED_TRACE(path);
+    auto url = app::read_image_base64(path.string());
+    ASSERT_FALSE(url.ok());
+    EXPECT_EQ(url.error(), "Failed to read image: larger than 64 MiB");
+  }
+}
 
 TEST(ReadImage, RelativePathsStartAtTheWorkingFolder) {
   TempFolder folder;

@@ -21,6 +21,7 @@
 #include "app/assemble.hpp"
 #include "config/app_context.hpp"
 #include "platform/services/store/store_service.hpp"
+#include "tests/support/calls.hpp"
 #include "tests/support/fake_backend.hpp"
 #include "tests/support/held_model_server.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -163,6 +164,30 @@ TEST(Startup, AnApplicationThatCannotBeBuiltEndsTheProcessWith101) {
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.err, "Quorvanel could not start: service sql: no database engine\n");
+}
+
+TEST(Startup, AFailingSetupHookIsWrittenToStandardErrorAndTheApplicationRunsOn) {
+  test::TempFolder temp;
+  const fs::path& folder = temp.path();
+  ChildResult child = in_child([&] {
+    app::Startup startup = quiet_startup(folder);
+    startup.assemble = [] {
+      shell::Builder builder = app::assemble();
+      builder.setup([](shell::Application&) -> Result<Unit> { return fail("no tray here"); });
+      return builder;
+    };
+    startup.make_backend = [] {
+      auto backend = std::make_unique<test::FakeBackend>();
+      backend->body = [](shell::Application& app) {
+        const bool answered = qv::test::call(app, "get_app_version") == qv::test::ok("1.0.0");
+        std::fputs(answered ? "answered after the setup\n" : "no answer after the setup\n", stderr);
+      };
+      return backend;
+    };
+    std::exit(app::start(std::move(startup)));
+  });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.err, "The setup hook failed: no tray here\nanswered after the setup\n");
 }
 
 TEST(Startup, ASuccessfulStartReturnsTheLoopsStatus) {
