@@ -248,6 +248,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 AppWindow::~AppWindow() {
   if (close_wait_) g_source_remove(close_wait_);
+  if (page_given_up_) g_source_remove(page_given_up_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -355,7 +356,17 @@ void AppWindow::page_ended(WebKitWebProcessTerminationReason reason) {
   std::fprintf(stderr, "Quorvanel: the page's process ended (%s), %zu times within %lld s; not loading it again\n",
                termination_text(reason), page_ends_.size(), static_cast<long long>(PAGE_ENDS_SPAN.count()));
   // The window shows the message in place of the view: a page that keeps ending is not
-  // started again.
+  // started again. Once the engine is out of its signal: the view goes with it.
+  if (!page_given_up_) page_given_up_ = g_idle_add([](gpointer data) -> gboolean {
+    auto* window = static_cast<AppWindow*>(data);
+    window->page_given_up_ = 0;
+    window->show_page_ended();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void AppWindow::show_page_ended() {
+  if (!window_ || !view_) return;
   GtkWidget* view = GTK_WIDGET(std::exchange(view_, nullptr));
   g_signal_handlers_disconnect_by_data(view, this);
   gtk_container_remove(GTK_CONTAINER(window_), view);

@@ -64,6 +64,8 @@ class AppWindow final : public shell::WindowHandle {
   // page loaded again, unless it ended PAGE_ENDS_SHOWN times within PAGE_ENDS_SPAN; then
   // the window shows PAGE_ENDED instead.
   void page_ended(WebKitWebProcessTerminationReason reason);
+  // The message in place of the view.
+  void show_page_ended();
   // The page's origin as the call gate sees it.
   shell::CallOrigin origin() const;
   // Opens an address of another origin in the system's default program.
@@ -81,6 +83,8 @@ class AppWindow final : public shell::WindowHandle {
   std::function<void()> on_closed_;
   // The timer of a close that waits for the page; 0 when none waits.
   guint close_wait_ = 0;
+  // The idle source that shows PAGE_ENDED; 0 when none is due.
+  guint page_given_up_ = 0;
   static constexpr guint CLOSE_WAIT_MS = 1000;
   static constexpr std::size_t PAGE_ENDS_SHOWN = 3;
   static constexpr std::chrono::seconds PAGE_ENDS_SPAN{60};

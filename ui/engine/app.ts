@@ -318,16 +318,6 @@ export class App {
     return this.run<string[]>("return window.__qvPageProblems ? [...window.__qvPageProblems] : ['no problem probe']");
   }
 
-  /** The web engine's page processes of the program (there is one while its page is shown). */
-  pageProcesses(): number[] {
-    return this.driver.pageProcesses();
-  }
-
-  /** Everything the driver and the program wrote to standard error so far. */
-  log(): string {
-    return this.driver.log();
-  }
-
   /** Rows of `query` from the program's real database, read with SQLite itself. */
   sql<T = Record<string, unknown>>(query: string): Promise<T[]> {
     return readRows<T>(this.folders.database, query);

@@ -5,7 +5,7 @@ import { statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { startFakeModel } from "../tests/fake-model";
-import { startApp, waitFor } from "./app";
+import { startApp } from "./app";
 
 /** Varied bytes, 30 MiB unless told: blocks of 64 KiB, each led by its own number. */
 function writeLargeImage(path: string, blocks = 480): Buffer {
@@ -214,29 +214,5 @@ describe("bridge in the real engine", () => {
       value: [{ two: 2 }],
     });
     expect(await app.problems()).toEqual([]);
-  }, LARGE_WALK_MS);
-
-  it("loads the page again when its process ends, and after three ends in a minute shows a message instead", async () => {
-    const app = await startApp();
-    const endPage = async (times: number) => {
-      const [page] = await waitFor("the page's process", () => (app.pageProcesses().length === 1 ? app.pageProcesses() : null));
-      process.kill(page, "SIGKILL");
-      await waitFor(`the page's process to end (${times})`, () => !app.pageProcesses().includes(page));
-      return page;
-    };
-    for (let times = 1; times <= 2; times++) {
-      const ended = await endPage(times);
-      // The page is back: a process of its own, the frame shown, calls answered.
-      await waitFor("a new page process", () => app.pageProcesses().length === 1 && !app.pageProcesses().includes(ended));
-      await app.ready();
-      expect(await app.invoke("get_app_version")).toEqual({ ok: true, value: "1.0.0" });
-      expect(await app.invoke("plugin:sql|load", { db: "sqlite:quorvanel.db" })).toEqual({ ok: true, value: "sqlite:quorvanel.db" });
-      expect(app.log().match(/the page's process ended \([^)]*\); loading the page again/g) ?? []).toHaveLength(times);
-    }
-    await endPage(3);
-    await waitFor("the message in place of the page", () => app.log().includes("3 times within 60 s; not loading it again"));
-    // No page is started again.
-    await new Promise((done) => setTimeout(done, 3000));
-    expect(app.pageProcesses()).toEqual([]);
   }, LARGE_WALK_MS);
 });

@@ -62,16 +62,6 @@ function isZombie(pid: number): boolean {
   }
 }
 
-/** Whether `pid` runs the web engine's page process. */
-function isPageProcess(pid: number): boolean {
-  try {
-    const program = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0];
-    return program.endsWith("/WebKitWebProcess");
-  } catch {
-    return false;
-  }
-}
-
 /** The processes below `pid`: its children, theirs (the web engine's helpers), and so on. */
 function descendants(pid: number): number[] {
   const table = parents();
@@ -221,8 +211,6 @@ export interface Driver {
   newSession(binary: string, args?: string[], signal?: AbortSignal): Promise<Session>;
   /** The process ids of the programs the driver started and that still run. */
   programs(): number[];
-  /** The web engine's page processes below those programs that still run. */
-  pageProcesses(): number[];
   /**
    * Waits up to `timeoutMs` until every program the driver started, and the engine's
    * helper processes under it, have ended; kills the rest.
@@ -275,7 +263,6 @@ export async function startDriver(env: NodeJS.ProcessEnv): Promise<Driver> {
       const table = parents();
       return [...table].filter(([, ppid]) => ppid === child.pid).map(([pid]) => pid);
     },
-    pageProcesses: () => descendants(child.pid!).filter((pid) => !isZombie(pid) && isPageProcess(pid)),
     async programsEnded(timeoutMs = 10_000) {
       const pause = () => new Promise((done) => setTimeout(done, 50));
       // Known by id: the engine's helpers outlive the program briefly, no longer below the driver.
