@@ -16,11 +16,12 @@
 namespace qv::shell {
 
 // The largest value a page is given, in bytes of its JSON text, and the error given in
-// its place. Far above the largest real answer (the notes of a 10,000-note notebook,
-// about 30 MB; an image at its size cap as a data URL, about 90 MB) and well below the
-// sizes at which the page's engine can no longer take an answer.
-inline constexpr std::size_t MAX_ANSWER = std::size_t(256) << 20;
-inline constexpr std::string_view ANSWER_TOO_LARGE = "The answer is larger than 256 MiB";
+// its place. Well above the largest real answer (the notes of a 10,000-note notebook,
+// about 30 MB; an image at its size cap as a data URL, about 90 MB) and well below where
+// the window's engine stops taking answers (measured: a 300 MB array of numbers was not
+// taken in 3 minutes; a text of 250 MB took 35 s, of 800 MB over 2 minutes).
+inline constexpr std::size_t MAX_ANSWER = std::size_t(192) << 20;
+inline constexpr std::string_view ANSWER_TOO_LARGE = "The answer is larger than 192 MiB";
 
 // The rest of a value's JSON text when the value is too large to hold at once: written
 // piece by piece by whoever sends the answer, on that sender's thread. A stream keeps its

@@ -201,7 +201,7 @@ describe("bridge in the real engine", () => {
   it("refuses an answer too large for the page with a plain error, and answers the next call", async () => {
     const app = await startApp();
     expect(await app.invoke("plugin:sql|load", { db: "sqlite:quorvanel.db" })).toEqual({ ok: true, value: "sqlite:quorvanel.db" });
-    const tooLarge = { ok: false, error: "The answer is larger than 256 MiB" };
+    const tooLarge = { ok: false, error: "The answer is larger than 192 MiB" };
     for (const query of [
       "SELECT zeroblob(150000000) AS b",
       "SELECT printf('%.*c', 300000000, 'x') AS t",

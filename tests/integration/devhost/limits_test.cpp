@@ -263,7 +263,7 @@ TEST(DevHostLimits, ATrickleWithoutTheTokenHoldsNeitherPlacesNorThreads) {
 TEST(DevHostLimits, AnAnswerPastItsSizeIsRefusedWithItsText) {
   DevHostProcess host;
   ASSERT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})").substr(0, 3), "200");
-  const std::string refused = R"("ok":false,"error":"The answer is larger than 256 MiB"})";
+  const std::string refused = R"("ok":false,"error":"The answer is larger than 192 MiB"})";
   EXPECT_EQ(host.call(R"({"cmd":"plugin:sql|select","args":{"db":"sqlite:quorvanel.db",)"
                       R"("query":"SELECT zeroblob(150000000) AS b"}})"),
             "200 {" + refused);
@@ -276,8 +276,8 @@ TEST(DevHostLimits, AnAnswerPastItsSizeIsRefusedWithItsText) {
                                                 "\r\n") + many);
   const Received answer = receive_all(fd, 120s);
   ::close(fd);
-  EXPECT_GT(answer.size, 200 * MiB);
-  EXPECT_LT(answer.size, 300 * MiB);
+  EXPECT_GT(answer.size, 150 * MiB);
+  EXPECT_LT(answer.size, 250 * MiB);
   // The value's rows end, then the error the page reads (the last "ok" of the object holds).
   EXPECT_NE(answer.tail.find("," + refused), std::string::npos) << answer.tail.substr(answer.tail.size() - 200);
   EXPECT_LT(peak_resident(host.pid()), 512 * MiB);
