@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,11 +18,12 @@
 #include <optional>
 #include <thread>
 
-#include "base/hex.hpp"
 #include "platform/devhost/bridge_script.hpp"
+#include "platform/devhost/connection_watch.hpp"
 #include "platform/devhost/http_answer.hpp"
 #include "platform/devhost/http_request.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/bridge_script.hpp"
 
 namespace qv::devhost {
 namespace {
@@ -41,25 +41,6 @@ constexpr std::size_t CONNECTION_MEMORY = std::size_t(1) << 20;
 constexpr std::string_view SCRIPT_PATH = "/__bridge.js";
 constexpr std::string_view DROPPED = "The call was dropped without an answer";
 
-Result<std::string> random_token() {
-  unsigned char bytes[32];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("no random bytes for the token");
-    }
-    got += std::size_t(n);
-  }
-  std::string token;
-  for (unsigned char b : bytes) {
-    token.push_back(hex_digit(b >> 4));
-    token.push_back(hex_digit(b & 15));
-  }
-  return token;
-}
-
 class HttpDevHost final : public DevHost {
  public:
   HttpDevHost(std::string token) : token_(std::move(token)) {}
@@ -74,7 +55,8 @@ class HttpDevHost final : public DevHost {
                                nullptr, nullptr, &HttpDevHost::on_request, this, MHD_OPTION_SOCK_ADDR, &address,
                                MHD_OPTION_LISTENING_ADDRESS_REUSE, 0u, MHD_OPTION_CONNECTION_TIMEOUT,
                                IDLE_SECONDS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY,
-                               MHD_OPTION_NOTIFY_COMPLETED, &HttpDevHost::on_completed, this, MHD_OPTION_END);
+                               MHD_OPTION_NOTIFY_COMPLETED, &HttpDevHost::on_completed, this,
+                               MHD_OPTION_NOTIFY_CONNECTION, &HttpDevHost::on_connection, this, MHD_OPTION_END);
     if (!daemon_) {
       return fail(port == 0 ? std::string("cannot listen on 127.0.0.1")
                             : "cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -202,10 +184,27 @@ class HttpDevHost final : public DevHost {
   }
 
   // The answer is sent: a connection kept open waits for its next request as a new one.
-  static void on_completed(void*, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+  static void on_completed(void* self, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
     delete static_cast<Upload*>(*state);
     *state = nullptr;
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, IDLE_SECONDS);
+    static_cast<HttpDevHost*>(self)->watch_.answered(watched(connection));
+  }
+
+  static void on_connection(void* self, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code) {
+    ConnectionWatch& watch = static_cast<HttpDevHost*>(self)->watch_;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      *context = watch.opened(info ? info->connect_fd : -1);
+    } else if (*context) {
+      watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
+      *context = nullptr;
+    }
+  }
+
+  static ConnectionWatch::Connection* watched(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return static_cast<ConnectionWatch::Connection*>(info->socket_context);
   }
 
   // Called with the headers (no upload yet), then with each piece of the body, then once
@@ -235,6 +234,7 @@ class HttpDevHost final : public DevHost {
       MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, CONNECTION_SECONDS);
       return send(connection, done.path == BRIDGE_PATH ? bridge(done.body) : queue_dialog(done.body));
     }
+    watch_.head_in(watched(connection), has_token(connection, token_));
     if (auto refused = screen(connection, path, method, hosts_, token_)) return send(connection, std::move(*refused));
     if (method != MHD_HTTP_METHOD_POST) return send(connection, serve_asset(path));
     const std::size_t announced = announced_length(connection);
@@ -275,7 +275,7 @@ class HttpDevHost final : public DevHost {
   }
 
   Answer serve_asset(std::string_view path) {
-    if (path == SCRIPT_PATH) return body_answer(std::string(BRIDGE_SCRIPT), "text/javascript; charset=utf-8");
+    if (path == SCRIPT_PATH) return body_answer(script_, "text/javascript; charset=utf-8");
     // Requests that arrive before run() has the assets find none.
     std::optional<shell::Asset> asset;
     if (serving_.load(std::memory_order_acquire)) asset = assets_->resolve(path);
@@ -285,7 +285,10 @@ class HttpDevHost final : public DevHost {
     return body_answer(std::move(body), std::string(asset->content_type));
   }
 
+  // Destroyed after the server, whose connections it watches.
+  ConnectionWatch watch_;
   std::string token_;
+  const std::string script_ = shell::bridge_script(BRIDGE_TRANSPORT);
   std::uint16_t port_ = 0;
   std::string hosts_[2];
   MHD_Daemon* daemon_ = nullptr;
@@ -327,7 +330,7 @@ std::string inject_bridge_tag(std::string_view page) {
 }
 
 Result<std::unique_ptr<DevHost>> make_devhost(std::uint16_t port) {
-  auto token = random_token();
+  auto token = shell::new_secret();
   if (!token) return fail(token.error());
   auto host = std::make_unique<HttpDevHost>(std::move(token).value());
   auto bound = host->bind(port);

@@ -26,6 +26,10 @@ std::string header(MHD_Connection* connection, const char* name) {
 
 }  // namespace
 
+bool has_token(MHD_Connection* connection, std::string_view token) {
+  return same_secret(header(connection, TOKEN_HEADER.data()), token);
+}
+
 std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, std::string_view method,
                              std::span<const std::string> hosts, std::string_view token) {
   std::optional<Answer> refused;
@@ -37,7 +41,7 @@ std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, 
                        : method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) {
     refused = closing_answer(405, "Method Not Allowed");
     refused->add_header(MHD_HTTP_HEADER_ALLOW, post_only ? "POST" : "GET, HEAD");
-  } else if (post_only && !same_secret(header(connection, TOKEN_HEADER.data()), token)) {
+  } else if (post_only && !has_token(connection, token)) {
     refused = closing_answer(403, "Forbidden");
   }
   return refused;

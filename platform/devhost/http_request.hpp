@@ -30,6 +30,9 @@ inline constexpr std::string_view NO_MEMORY = "Service Unavailable: no memory fo
 std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, std::string_view method,
                              std::span<const std::string> hosts, std::string_view token);
 
+// Whether the request carries the run's token.
+bool has_token(MHD_Connection* connection, std::string_view token);
+
 // The Content-Length the request announced, MAX_BODY when it sent none.
 std::size_t announced_length(MHD_Connection* connection);
 

@@ -1,6 +1,7 @@
 // The window, its web view and the page's side of the bridge.
 #include "platform/gtk/app_window.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/gtk/page_answer.hpp"
 #include "platform/gtk/texts.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/shell/bridge_script.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -129,6 +131,32 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_view_close(WebKitWebView*, gpointer data) { static_cast<AppWindow*>(data)->page_let_go(); }
 
+void on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  static_cast<AppWindow*>(data)->page_ended(reason);
+}
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "it went past its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "it was ended";
+  }
+  return "for no reason given";
+}
+
+// The bridge script of a window whose messages start with `key`.
+std::string window_bridge_script(std::string_view key) {
+  std::string transport = "() => (";
+  transport += BRIDGE_TRANSPORT;
+  transport += ")('";
+  transport += key;
+  transport += "')";
+  return shell::bridge_script(transport);
+}
+
 GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
   if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() < std::size_t(icon.width) * icon.height * 4)
     return nullptr;
@@ -142,8 +170,12 @@ GdkPixbuf* window_icon(const shell::WindowIcon& icon) {
 }  // namespace
 
 AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-                     std::function<void()> on_closed, const TestSettings& test)
-    : app_(app), label_(settings.label), on_closed_(std::move(on_closed)) {
+                     std::string bridge_key, std::function<void()> on_closed, const TestSettings& test)
+    : app_(app),
+      label_(settings.label),
+      page_(page_address(settings.page)),
+      bridge_key_(std::move(bridge_key)),
+      on_closed_(std::move(on_closed)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_default_size(window_, int(settings.width), int(settings.height));
@@ -162,7 +194,8 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
   // Window effects (blur-behind, acrylic) are not offered here: passed over.
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string script = window_bridge_script(bridge_key_);
+  WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
@@ -191,11 +224,12 @@ AppWindow::AppWindow(shell::Application& app, WebKitWebContext* context, const s
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
-  webkit_web_view_load_uri(view_, page_address(settings.page).c_str());
+  webkit_web_view_load_uri(view_, page_.c_str());
   if (settings.visible) {
     if (!settings.focus) gtk_window_set_focus_on_map(window_, FALSE);
     gtk_widget_show_all(GTK_WIDGET(window_));
@@ -214,6 +248,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 AppWindow::~AppWindow() {
   if (close_wait_) g_source_remove(close_wait_);
+  if (page_given_up_) g_source_remove(page_given_up_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -295,9 +330,51 @@ void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   GBytes* bytes = jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr;
   std::size_t size = 0;
   const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  auto read = shell::parse_call_message(data ? std::string_view(data, size) : std::string_view());
+  take(data ? std::string_view(data, size) : std::string_view(), std::move(answer));
   if (bytes) g_bytes_unref(bytes);
-  call(std::move(read), std::move(answer));
+}
+
+void AppWindow::take(std::string_view text, std::unique_ptr<PageAnswer> answer) {
+  // Any frame may post to the handler, and a frame of another origin may make requests;
+  // only the script in the top frame knows the key.
+  if (text.substr(0, bridge_key_.size()) != bridge_key_) {
+    answer->deliver({false, std::string(BRIDGE_REFUSED)});
+    return;
+  }
+  call(shell::parse_call_message(text.substr(bridge_key_.size())), std::move(answer));
+}
+
+void AppWindow::page_ended(WebKitWebProcessTerminationReason reason) {
+  auto now = std::chrono::steady_clock::now();
+  while (!page_ends_.empty() && now - page_ends_.front() > PAGE_ENDS_SPAN) page_ends_.pop_front();
+  page_ends_.push_back(now);
+  if (page_ends_.size() < PAGE_ENDS_SHOWN) {
+    std::fprintf(stderr, "Quorvanel: the page's process ended (%s); loading the page again\n", termination_text(reason));
+    webkit_web_view_load_uri(view_, page_.c_str());
+    return;
+  }
+  std::fprintf(stderr, "Quorvanel: the page's process ended (%s), %zu times within %lld s; not loading it again\n",
+               termination_text(reason), page_ends_.size(), static_cast<long long>(PAGE_ENDS_SPAN.count()));
+  // The window shows the message in place of the view: a page that keeps ending is not
+  // started again. Once the engine is out of its signal: the view goes with it.
+  if (!page_given_up_) page_given_up_ = g_idle_add([](gpointer data) -> gboolean {
+    auto* window = static_cast<AppWindow*>(data);
+    window->page_given_up_ = 0;
+    window->show_page_ended();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void AppWindow::show_page_ended() {
+  if (!window_ || !view_) return;
+  GtkWidget* view = GTK_WIDGET(std::exchange(view_, nullptr));
+  g_signal_handlers_disconnect_by_data(view, this);
+  gtk_container_remove(GTK_CONTAINER(window_), view);
+  GtkWidget* message = gtk_label_new(PAGE_ENDED.data());
+  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+  gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
+  gtk_container_add(GTK_CONTAINER(window_), message);
+  gtk_widget_show(message);
 }
 
 void AppWindow::call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer) {

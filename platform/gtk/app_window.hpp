@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +21,12 @@ namespace qv::gtk {
 
 class AppWindow final : public shell::WindowHandle {
  public:
-  // Creates and (when the settings say so) shows the window. `on_closed` runs once when
-  // the window is destroyed (closed by the user, the window manager or close()).
+  // Creates and (when the settings say so) shows the window. Its bridge script starts
+  // every message with `bridge_key`, and only messages that do are answered. `on_closed`
+  // runs once when the window is destroyed (closed by the user, the window manager or
+  // close()).
   AppWindow(shell::Application& app, WebKitWebContext* context, const shell::WindowSettings& settings,
-            std::function<void()> on_closed, const TestSettings& test = {});
+            std::string bridge_key, std::function<void()> on_closed, const TestSettings& test = {});
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
@@ -46,12 +50,22 @@ class AppWindow final : public shell::WindowHandle {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
-  // One bridge message from the page by script message (the JSON text of {id, cmd, args}).
+  // One bridge message from the page by script message.
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
+  // One bridge message from the page by either channel: the bridge key, then the JSON
+  // text of {id, cmd, args}. Without the key it is refused (BRIDGE_REFUSED); otherwise
+  // it is read and called.
+  void take(std::string_view text, std::unique_ptr<PageAnswer> answer);
   // One call from this window's page, read from its message, or the reason it could not
   // be read (rejected as an invalid message). Invoked as from this window's origin();
   // answered through `answer` on the main thread. On the main thread.
   void call(Result<shell::CallMessage> message, std::unique_ptr<PageAnswer> answer);
+  // The page's process has ended (crashed, or killed): said on standard error, and the
+  // page loaded again, unless it ended PAGE_ENDS_SHOWN times within PAGE_ENDS_SPAN; then
+  // the window shows PAGE_ENDED instead.
+  void page_ended(WebKitWebProcessTerminationReason reason);
+  // The message in place of the view.
+  void show_page_ended();
   // The page's origin as the call gate sees it.
   shell::CallOrigin origin() const;
   // Opens an address of another origin in the system's default program.
@@ -60,12 +74,20 @@ class AppWindow final : public shell::WindowHandle {
  private:
   shell::Application& app_;
   std::string label_;
+  std::string page_;  // the page's address
+  std::string bridge_key_;
+  // When the page's process ended lately, oldest first (at most PAGE_ENDS_SHOWN).
+  std::deque<std::chrono::steady_clock::time_point> page_ends_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::function<void()> on_closed_;
   // The timer of a close that waits for the page; 0 when none waits.
   guint close_wait_ = 0;
+  // The idle source that shows PAGE_ENDED; 0 when none is due.
+  guint page_given_up_ = 0;
   static constexpr guint CLOSE_WAIT_MS = 1000;
+  static constexpr std::size_t PAGE_ENDS_SHOWN = 3;
+  static constexpr std::chrono::seconds PAGE_ENDS_SPAN{60};
 };
 
 }  // namespace qv::gtk

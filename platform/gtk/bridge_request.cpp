@@ -65,13 +65,15 @@ struct BodyRead {
   std::size_t used = 0;
 };
 
-// The whole body read (or its read failed): the call, in the window that sent it.
-void make_call(std::unique_ptr<BodyRead> read, Result<shell::CallMessage> message) {
+// The whole body read, or the reason its read failed: the call, in the window that sent it.
+void make_call(std::unique_ptr<BodyRead> read, Result<std::string_view> body) {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&read->view));
   AppWindow* window = view ? read->window_of(view) : nullptr;
   if (view) g_object_unref(view);
   if (!window) return respond(read->request, REFUSED, ANSWER_TYPE, shell::json_string(BRIDGE_REFUSED));
-  window->call(std::move(message), std::make_unique<RequestAnswer>(read->request));
+  auto answer = std::make_unique<RequestAnswer>(read->request);
+  if (!body) return window->call(fail(body.error()), std::move(answer));
+  window->take(*body, std::move(answer));
 }
 
 void read_more(std::unique_ptr<BodyRead> read);
@@ -87,9 +89,8 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   }
   read->used += std::size_t(got);
   if (got > 0) return read_more(std::move(read));
-  auto message = shell::parse_call_message(std::string_view(reinterpret_cast<const char*>(read->bytes->data), read->used));
-  g_byte_array_set_size(read->bytes, 0);
-  make_call(std::move(read), std::move(message));
+  std::string_view body(reinterpret_cast<const char*>(read->bytes->data), read->used);
+  make_call(std::move(read), body);
 }
 
 void read_more(std::unique_ptr<BodyRead> read) {

@@ -1,8 +1,9 @@
 // Large calls from the page by a request of our own scheme: the page's bridge POSTs the
-// call's message ({id, cmd, args} as JSON text) to BRIDGE_PATH, and the answer is the
-// response: status 200 with the value's JSON text, or 422 with the error as a JSON
-// string, both in ASCII. The engine carries a request body faster than a script
-// message of the same size. Only our own page, in one of our open windows, is served.
+// call's message (the window's bridge key, then {id, cmd, args} as JSON text) to
+// BRIDGE_PATH, and the answer is the response: status 200 with the value's JSON text, or
+// 422 with the error as a JSON string, both in ASCII. The engine carries a request body
+// faster than a script message of the same size. Only our own page, in one of our open
+// windows, is served, and of it only the top frame, which alone knows the key.
 #pragma once
 
 #include <webkit2/webkit2.h>

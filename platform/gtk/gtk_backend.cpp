@@ -17,6 +17,7 @@
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/window_service.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/bridge_script.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -53,6 +54,12 @@ class GtkBackend final : public shell::Backend {
       std::fprintf(stderr, "%.*s\n", int(NO_DISPLAY.size()), NO_DISPLAY.data());
       return 101;
     }
+    auto key = shell::new_secret();
+    if (!key) {
+      std::fprintf(stderr, "Failed to start the window: %s\n", key.error().c_str());
+      return 1;
+    }
+    bridge_key_ = std::move(key).value();
     app_ = &app;
     app.add_builtin("window", make_window_service(windows_));
     context_ = create_web_context(app, [this](WebKitWebView* view) -> AppWindow* {
@@ -65,7 +72,7 @@ class GtkBackend final : public shell::Backend {
     dispatch([this] {
       for (const auto& settings : app_->context().config.windows) {
         ++open_windows_;
-        windows_.emplace(settings.label, std::make_unique<AppWindow>(*app_, context_, settings, [this] {
+        windows_.emplace(settings.label, std::make_unique<AppWindow>(*app_, context_, settings, bridge_key_, [this] {
                            if (--open_windows_ == 0) gtk_main_quit();
                          }, test_));
       }
@@ -200,6 +207,8 @@ class GtkBackend final : public shell::Backend {
 
  private:
   TestSettings test_;
+  // What the bridge script of this run's windows starts each message with.
+  std::string bridge_key_;
   shell::Application* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WindowTable windows_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -14,8 +15,17 @@
 
 namespace qv::shell {
 
+// The largest value a page is given, in bytes of its JSON text, and the error given in
+// its place. Well above the largest real answer (the notes of a 10,000-note notebook,
+// about 30 MB; an image at its size cap as a data URL, about 90 MB) and well below where
+// the window's engine stops taking answers (measured: a 300 MB array of numbers was not
+// taken in 3 minutes; a text of 250 MB took 35 s, of 800 MB over 2 minutes).
+inline constexpr std::size_t MAX_ANSWER = std::size_t(192) << 20;
+inline constexpr std::string_view ANSWER_TOO_LARGE = "The answer is larger than 192 MiB";
+
 // The rest of a value's JSON text when the value is too large to hold at once: written
-// piece by piece by whoever sends the answer, on that sender's thread.
+// piece by piece by whoever sends the answer, on that sender's thread. A stream keeps its
+// whole text within MAX_ANSWER: past it, it fails with ANSWER_TOO_LARGE.
 class ValueStream {
  public:
   virtual ~ValueStream() = default;
@@ -45,16 +55,21 @@ class Reply {
   explicit Reply(Sink sink, Pieces pieces = Pieces::joined)
       : state_(std::make_shared<State>(std::move(sink), pieces)) {}
 
-  // Answers with a value given as JSON text.
-  void resolve_json(std::string json_text) const { send({true, std::move(json_text)}); }
+  // Answers with a value given as JSON text; past MAX_ANSWER, with ANSWER_TOO_LARGE.
+  void resolve_json(std::string json_text) const {
+    if (json_text.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
+    send({true, std::move(json_text)});
+  }
   // Answers with a value whose text is `first` followed by what `rest` writes. For a
   // sink of whole texts the rest is written here, on the caller's thread, and a failure
   // on the way rejects the call.
   void resolve_stream(std::string first, std::shared_ptr<ValueStream> rest) const {
+    if (first.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
     if (state_->pieces == Pieces::streamed) return send({true, std::move(first), std::move(rest)});
     for (;;) {
       Result<bool> more = rest->next(first);
       if (!more) return reject(more.error());
+      if (first.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
       if (!*more) break;
     }
     rest.reset();

@@ -43,4 +43,35 @@ describe("the development host's bridge", () => {
     const answer = await invoke(page, "no_such_command", { text: PIECE.repeat(repeat) });
     expect(answer).toEqual({ error: "Unknown command: no_such_command" });
   });
+
+  it("rejects a call whose arguments cannot become JSON, as it rejects any other", async () => {
+    const { page } = await start();
+    const seen = await page.evaluate(() => {
+      const cyclic: Record<string, unknown> = {};
+      cyclic.self = cyclic;
+      const calls: [string, Record<string, unknown>][] = [
+        ["cyclic", { value: cyclic }],
+        ["bigint", { value: BigInt(1) }],
+      ];
+      return Promise.all(
+        calls.map(([name, args]) => {
+          let sent: Promise<unknown>;
+          try {
+            sent = window.__qvBridge!.invoke("get_app_version", args);
+          } catch (error) {
+            return { name, thrown: String(error) };
+          }
+          return sent.then(
+            (value) => ({ name, value }),
+            (error: unknown) => ({ name, rejected: typeof error }),
+          );
+        }),
+      );
+    });
+    expect(seen).toEqual([
+      { name: "cyclic", rejected: "string" },
+      { name: "bigint", rejected: "string" },
+    ]);
+    expect(await invoke(page, "get_app_version", {})).toEqual({ value: "1.0.0" });
+  });
 });

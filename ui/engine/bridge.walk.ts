@@ -111,10 +111,9 @@ describe("bridge in the real engine", () => {
          }
          const notesJson = JSON.stringify(notes);
          const args = { format: "json", notesJson };
-         const sent = arguments[0]
-           ? window.webkit.messageHandlers.qv.postMessage(JSON.stringify({ id: 0, cmd: "export_notes", args }))
-               .then((answer) => { if (answer[0] !== 1) throw JSON.parse(answer[1]); return JSON.parse(answer[1]); })
-           : window.__qvBridge.invoke("export_notes", args);
+         // From the page's beforeunload on, the bridge sends every message by script message.
+         if (arguments[0]) window.dispatchEvent(new Event("beforeunload"));
+         const sent = window.__qvBridge.invoke("export_notes", args);
          sent.then(
            async (answer) => done({ bytes: new TextEncoder().encode(notesJson).length, sha256: await sha256(notesJson), answer }),
            (error) => done({ bytes: 0, sha256: "", answer: { error: String(error) } }));`,
@@ -135,6 +134,85 @@ describe("bridge in the real engine", () => {
       written.push(sha256(text));
     }
     expect(written[1]).toBe(written[0]);
+    expect(await app.problems()).toEqual([]);
+  }, LARGE_WALK_MS);
+
+  it("answers only the page's own top frame: a sandboxed frame's calls and a message without the bridge are refused", async () => {
+    let image = "";
+    const app = await startApp({
+      prepare: (folders) => {
+        image = join(folders.root, "small.png");
+        writeLargeImage(image, 1);
+      },
+    });
+    const refused = "Bridge request refused: not from the program's own page";
+    // A frame of origin "null", made by the page from a blob: address, tries each call by
+    // script message and by request, and tells the page what it got.
+    const frameScript = `
+      const calls = [["read_image_base64", { path: ${JSON.stringify(image)} }],
+        ["plugin:sql|select", { db: "sqlite:quorvanel.db", query: "SELECT 1 AS one" }],
+        ["plugin:store|load", { path: "settings.json" }]];
+      const byMessage = ([cmd, args]) => window.webkit.messageHandlers.qv.postMessage(JSON.stringify({ id: 1, cmd, args }))
+        .then((a) => ({ cmd, channel: "message", ok: a[0] === 1, text: JSON.parse(a[1]) }), (e) => ({ cmd, channel: "message", ok: false, text: String(e) }))
+        .then((r) => ({ ...r, text: String(r.text).slice(0, 120) }));
+      const byRequest = ([cmd, args]) => fetch("quorvanel://localhost/__bridge", { method: "POST", body: JSON.stringify({ id: 2, cmd, args }) })
+        .then((r) => ({ cmd, channel: "request", ok: r.status === 200, text: "status " + r.status }), (e) => ({ cmd, channel: "request", ok: false, text: String(e) }));
+      Promise.all(calls.flatMap((call) => [byMessage(call), byRequest(call)])).then((seen) => parent.postMessage(seen, "*"));`;
+    const seen = await app.runAsync<{ cmd: string; channel: string; ok: boolean; text: unknown }[] | string>(
+      `const page = "<!doctype html><script>" + arguments[0] + "<" + "/script>";
+       const frame = document.createElement("iframe");
+       frame.setAttribute("sandbox", "allow-scripts");
+       frame.style.display = "none";
+       window.addEventListener("message", (event) => { if (event.source === frame.contentWindow) done(event.data); });
+       setTimeout(() => done("the frame never answered"), 20000);
+       frame.src = URL.createObjectURL(new Blob([page], { type: "text/html" }));
+       document.body.appendChild(frame);`,
+      frameScript,
+    );
+    expect(Array.isArray(seen), String(seen)).toBe(true);
+    const calls = seen as { cmd: string; channel: string; ok: boolean; text: unknown }[];
+    expect(calls).toHaveLength(6);
+    for (const call of calls) {
+      expect(call.ok, `${call.cmd} by ${call.channel}: ${String(call.text)}`).toBe(false);
+      if (call.channel === "message") expect(call.text, call.cmd).toBe(refused);
+    }
+    // The top frame's own script, writing to the channel past the bridge, is refused too.
+    expect(
+      await app.runAsync(
+        `window.webkit.messageHandlers.qv.postMessage(JSON.stringify({ id: 1, cmd: "get_app_version", args: {} }))
+           .then((a) => done([a[0], JSON.parse(a[1])]), (e) => done(String(e)));`,
+      ),
+    ).toEqual([0, refused]);
+    // The page's own calls, small and large, are answered.
+    expect(await app.invoke("plugin:sql|load", { db: "sqlite:quorvanel.db" })).toEqual({ ok: true, value: "sqlite:quorvanel.db" });
+    expect(await app.invoke("plugin:sql|select", { db: "sqlite:quorvanel.db", query: "SELECT 1 AS one" })).toEqual({
+      ok: true,
+      value: [{ one: 1 }],
+    });
+    const long = "x".repeat(100_000);
+    expect(await app.invoke("plugin:sql|select", { db: "sqlite:quorvanel.db", query: "SELECT $1 AS t", values: [long] })).toEqual({
+      ok: true,
+      value: [{ t: long }],
+    });
+    expect((await app.invoke<string>("read_image_base64", { path: image })).ok).toBe(true);
+    expect(await app.problems()).toEqual([]);
+  }, LARGE_WALK_MS);
+
+  it("refuses an answer too large for the page with a plain error, and answers the next call", async () => {
+    const app = await startApp();
+    expect(await app.invoke("plugin:sql|load", { db: "sqlite:quorvanel.db" })).toEqual({ ok: true, value: "sqlite:quorvanel.db" });
+    const tooLarge = { ok: false, error: "The answer is larger than 192 MiB" };
+    for (const query of [
+      "SELECT zeroblob(150000000) AS b",
+      "SELECT printf('%.*c', 300000000, 'x') AS t",
+      // Many rows, each small: refused once the rows written pass the size.
+      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 300) SELECT n, zeroblob(500000) AS b FROM r",
+    ])
+      expect(await app.invoke("plugin:sql|select", { db: "sqlite:quorvanel.db", query }), query).toEqual(tooLarge);
+    expect(await app.invoke("plugin:sql|select", { db: "sqlite:quorvanel.db", query: "SELECT 2 AS two" })).toEqual({
+      ok: true,
+      value: [{ two: 2 }],
+    });
     expect(await app.problems()).toEqual([]);
   }, LARGE_WALK_MS);
 });

@@ -13,6 +13,7 @@
 #include "base/json/writer.hpp"
 #include "platform/services/common/json_text.hpp"
 #include "platform/services/sql/texts.hpp"
+#include "platform/shell/call.hpp"
 
 namespace qv::services::sql {
 namespace {
@@ -299,6 +300,7 @@ Result<Unit> RowWriter::start_next_statement() {
 
 Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
   if (done_) return false;
+  const std::size_t began = out.size();
   const std::size_t goal = out.size() + std::min(piece, out.max_size() - out.size());
   // Ends the rows for good: after an error nothing more is written.
   auto finish = [this]() {
@@ -342,14 +344,25 @@ Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
     }
     const int columns = static_cast<int>(keys_.size());
     // Room for the whole row before writing it (a character can take six bytes as an
-    // escape), so that the text grows in a few steps chosen by reserve_text.
-    std::size_t bound = 4;
+    // escape), so that the text grows in a few steps chosen by reserve_text; and the
+    // least the row takes (a byte of text at least one, of a blob two), so that a row
+    // that cannot fit within the answer's limit is refused before any room is taken.
+    std::size_t bound = 4, least = 2;
     for (int c = 0; c < columns; ++c) {
       int type = sqlite3_column_type(stmt_, c);
       std::size_t bytes =
           type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)) : 0;
       bound += keys_[c].size() + 32 + 6 * bytes;
+      least += keys_[c].size() + 1 + (type == SQLITE_BLOB ? 2 * bytes : bytes);
     }
+    const std::size_t row_start = out.size();
+    const std::size_t written = written_ + (row_start - began);
+    auto too_large = [&]() -> Result<bool> {
+      finish();
+      out.resize(row_start);
+      return fail(std::string(shell::ANSWER_TOO_LARGE));
+    };
+    if (least > shell::MAX_ANSWER - std::min(written, shell::MAX_ANSWER)) return too_large();
     if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));
     if (!first_row_) out.push_back(',');
     first_row_ = false;
@@ -379,7 +392,11 @@ Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
       }
     }
     out.push_back('}');
-    if (out.size() >= goal) return true;
+    if (written + (out.size() - row_start) > shell::MAX_ANSWER) return too_large();
+    if (out.size() >= goal) {
+      written_ += out.size() - began;
+      return true;
+    }
   }
 }
 

@@ -91,7 +91,8 @@ class RowWriter {
 
   // Appends rows to `out` until it has grown by at least `piece` bytes or the rows end:
   // true while more follows, false once the array is complete. Fails with the error of
-  // the statement that failed; nothing more is written after that.
+  // the statement that failed, or with shell::ANSWER_TOO_LARGE (the row that would take
+  // the array past shell::MAX_ANSWER is not written); nothing more is written after that.
   Result<bool> write(std::string& out, std::size_t piece);
 
  private:
@@ -103,6 +104,7 @@ class RowWriter {
   std::size_t at_ = 0;                 // where the next statement of the query begins
   sqlite3_stmt* stmt_ = nullptr;       // the statement whose rows are being read
   std::vector<std::string> keys_;      // its columns' keys, each written as `"name":`
+  std::size_t written_ = 0;            // bytes of the array written by the writes before
   bool started_ = false, first_row_ = true, done_ = false;
 };
 

@@ -32,6 +32,8 @@ BRIDGE_LARGE_MESSAGE = 16384
 LARGE_WAIT = 180  # seconds: tens of megabytes through JSON and the bridge on a loaded machine
 # A bridge message nested beyond the host's limit, refused as an invalid message.
 TOO_DEEP = "Invalid bridge message: the message is nested more than 512 levels deep"
+# A message without the window's bridge key, by either channel.
+REFUSED = "Bridge request refused: not from the program's own page"
 
 
 # --- scenarios ------------------------------------------------------------------------
@@ -83,18 +85,22 @@ def scenario_bridge(root, options):
                 # A lone surrogate in a message arrives as U+FFFD.
                 check(app.report("surrogate ") == "[\ufffd] end", "lone surrogate")
                 # A large argument goes by request (the page's bridge chooses it by size)
-                # and arrives as the same value as by script message.
+                # and arrives whole; past the bridge it is refused by either channel.
                 large = app.report("large ", timeout=LARGE_WAIT)
                 check(large["characters"] > BRIDGE_LARGE_MESSAGE, "the large message's size: %r" % large)
-                want = {"characters": large["characters"], "byBridge": True, "byRequest": True, "byMessage": True,
+                want = {"characters": large["characters"], "byBridge": True, "byRequest": [422, REFUSED],
+                        "byMessage": [0, REFUSED],
                         "rejected": {"ok": False, "error": "Unknown command: no_such_command"}}
                 check(large == want, "large argument: got %r, want %r" % (large, want))
                 path = app.report("bridge path ", timeout=LARGE_WAIT)
                 want = {"get": [405, "Bridge requests are made with POST"],
                         "put": [405, "Bridge requests are made with POST"],
-                        "notAMessage": [422, "Invalid bridge message: no command name"],
-                        "tooDeep": [422, TOO_DEEP],
-                        "tooDeepByMessage": [0, json.dumps(TOO_DEEP)],
+                        "notAMessage": [422, REFUSED],
+                        "tooDeep": [422, REFUSED],
+                        "tooDeepByMessage": [0, json.dumps(REFUSED)],
+                        "noCommandByBridge": {"ok": False, "error": "Invalid bridge message: no command name"},
+                        "tooDeepByBridge": {"ok": False, "error": TOO_DEEP},
+                        "tooDeepByBridgeRequest": {"ok": False, "error": TOO_DEEP},
                         "foreignFrame": "failed"}
                 check(path == want, "bridge path: got %r, want %r" % (path, want))
                 answer = app.report("image ", timeout=LARGE_WAIT)
@@ -108,6 +114,51 @@ def scenario_bridge(root, options):
                 app.stop()
         data = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quorvanel.app", "webview")
         check(os.path.isdir(data), "the web view's data lives under the application folder")
+    finally:
+        desktop.close()
+
+
+def page_processes(pid):
+    """The web engine's page processes that `pid` started and that still run."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+            fields = stat[stat.rindex(")") + 2:].split()
+            with open("/proc/%s/cmdline" % entry) as f:
+                program = f.read().split("\0")[0]
+        except (OSError, ValueError):
+            continue
+        if fields[1] == str(pid) and fields[0] != "Z" and program.endswith("/WebKitWebProcess"):
+            found.append(int(entry))
+    return found
+
+
+def scenario_page_process(root, options):
+    """The engine's page process ended by a signal: the window says so on standard error
+    and loads its page again, which is answered when it calls; after three ends within a
+    minute the window shows a message instead and starts no page again."""
+    desktop = Desktop(root)
+    try:
+        app = App(desktop, [options.test_app])
+        try:
+            for ended in (1, 2, 3):
+                # The page's first call, answered: the page is there.
+                check(app.report("ready ") == "quorvanel://localhost/index.html", "the page, load %d" % ended)
+                page = poll("the page's process", lambda: page_processes(app.process.pid))
+                check(len(page) == 1, "one page process: %r" % page)
+                os.kill(page[0], signal.SIGKILL)
+                poll("the page's process to end", lambda: page[0] not in page_processes(app.process.pid))
+            poll("the window to give up", lambda: "3 times within 60 s; not loading it again" in app.stderr())
+            reloads = re.findall(r"the page's process ended \([^)]*\); loading the page again", app.stderr())
+            check(len(reloads) == 2, "the reloads said: %r" % app.stderr()[-2000:])
+            time.sleep(3)
+            check(page_processes(app.process.pid) == [], "a page process started again")
+            check(app.process.poll() is None, "the program ended")
+            check(app.window(), "the window is gone")
+        finally:
+            app.stop()
     finally:
         desktop.close()
 
@@ -386,6 +437,7 @@ def scenario_scale(root, options):
 
 SCENARIOS = {
     "bridge": scenario_bridge,
+    "page_process": scenario_page_process,
     "window": scenario_window,
     "navigation": scenario_navigation,
     "tray": scenario_tray,

@@ -1,16 +1,20 @@
 // What the development host holds for one client cannot take it from another: messages
 // nested too deeply are refused before anything recursive meets them, connections that
-// never send a whole request are cut after a few seconds, a body takes memory only as
-// its bytes arrive and never beyond one ceiling. A request that is in still waits on the
-// model server as long as that takes.
+// never send a whole request are cut after a few seconds, a head sent a byte at a time
+// no later, connections without the token take a bounded number of places, a body takes
+// memory only as its bytes arrive and never beyond one ceiling, an answer never beyond
+// its own. A request that is in still waits on the model server as long as that takes.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -90,6 +94,45 @@ std::size_t address_space(pid_t pid) {
   return 0;
 }
 
+// The process's threads.
+int thread_count(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return 0;
+}
+
+// The process's peak resident memory in bytes.
+std::size_t peak_resident(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::size_t(std::stoull(line.substr(6))) << 10;
+  return 0;
+}
+
+// Everything that arrives on `fd` until it closes (or `wait` ends): its size and its last
+// kilobytes, so that an answer of hundreds of megabytes is read without being kept.
+struct Received {
+  std::size_t size = 0;
+  std::string tail;
+};
+Received receive_all(int fd, std::chrono::milliseconds wait) {
+  Received got;
+  const auto until = std::chrono::steady_clock::now() + wait;
+  std::vector<char> buffer(MiB);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) break;
+    ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    got.size += std::size_t(n);
+    got.tail.append(buffer.data(), std::size_t(n));
+    if (got.tail.size() > 8192) got.tail.erase(0, got.tail.size() - 4096);
+  }
+  return got;
+}
+
 std::string store_load_rid(const DevHostProcess& host) {
   const std::string answer = host.call(R"({"cmd":"plugin:store|load","args":{"path":"settings.json"}})");
   return answer.substr(answer.find("\"value\":") + 8, answer.find('}') - answer.find("\"value\":") - 8);
@@ -159,6 +202,86 @@ TEST(DevHostLimits, ConnectionsWithoutAWholeRequestAreCutAndLockNoOneOut) {
   EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
   for (int fd : idle)
     if (fd >= 0) ::close(fd);
+}
+
+// A client without the token opens a thousand connections and sends each a byte of a
+// head every 4 s, which no idle time cuts: the connections are cut (the most at once, the
+// rest when their head is not in within its time from the start), the threads stay few,
+// and the token holder is answered all along.
+TEST(DevHostLimits, ATrickleWithoutTheTokenHoldsNeitherPlacesNorThreads) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  DevHostProcess host;
+  const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) + "\r\nX-Slow: " +
+                           std::string(64, 'a') + "\r\n\r\n";
+  std::vector<int> trickle;
+  for (int i = 0; i < 1020; ++i) trickle.push_back(connect_to(host));
+  const auto opened = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> open{trickle.size()};
+  std::thread sender([&] {
+    for (std::size_t at = 0; !stop && at < head.size(); ++at) {
+      std::size_t still = 0;
+      for (int& fd : trickle) {
+        if (fd < 0) continue;
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        if ((::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) ||
+            ::send(fd, &head[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+          ::close(fd);
+          fd = -1;
+        } else {
+          ++still;
+        }
+      }
+      open = still;
+      for (int i = 0; i < 40 && !stop; ++i) std::this_thread::sleep_for(100ms);
+    }
+  });
+  int most_threads = 0;
+  while (std::chrono::steady_clock::now() - opened < IDLE + MARGIN + 4s) {
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})")
+        << "while " << open << " trickling connections are open";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    most_threads = std::max(most_threads, thread_count(host.pid()));
+    std::this_thread::sleep_for(2s);
+  }
+  stop = true;
+  sender.join();
+  EXPECT_EQ(open, 0u) << "trickling connections still open past their head's time";
+  EXPECT_LT(most_threads, 300);
+  for (int fd : trickle)
+    if (fd >= 0) ::close(fd);
+}
+
+// An answer past its size is refused with its text, whether the value is refused before
+// it is written (one row too large) or part way while it is sent (many rows), and the
+// host takes no memory in the size of the value for it.
+TEST(DevHostLimits, AnAnswerPastItsSizeIsRefusedWithItsText) {
+  DevHostProcess host;
+  ASSERT_EQ(host.call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:quorvanel.db"}})").substr(0, 3), "200");
+  const std::string refused = R"("ok":false,"error":"The answer is larger than 192 MiB"})";
+  EXPECT_EQ(host.call(R"({"cmd":"plugin:sql|select","args":{"db":"sqlite:quorvanel.db",)"
+                      R"("query":"SELECT zeroblob(150000000) AS b"}})"),
+            "200 {" + refused);
+  EXPECT_LT(peak_resident(host.pid()), 512 * MiB);
+  const std::string many = R"({"cmd":"plugin:sql|select","args":{"db":"sqlite:quorvanel.db","query":)"
+                           R"("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 300) )"
+                           R"(SELECT n, zeroblob(500000) AS b FROM r"}})";
+  int fd = connect_to(host);
+  send_all(fd, post_head(host, "/__bridge", "Connection: close\r\nContent-Length: " + std::to_string(many.size()) +
+                                                "\r\n") + many);
+  const Received answer = receive_all(fd, 120s);
+  ::close(fd);
+  EXPECT_GT(answer.size, 150 * MiB);
+  EXPECT_LT(answer.size, 250 * MiB);
+  // The value's rows end, then the error the page reads (the last "ok" of the object holds).
+  EXPECT_NE(answer.tail.find("," + refused), std::string::npos) << answer.tail.substr(answer.tail.size() - 200);
+  EXPECT_LT(peak_resident(host.pid()), 512 * MiB);
+  EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
 }
 
 // Once the request is in, the idle time no longer applies: a call waiting on the model

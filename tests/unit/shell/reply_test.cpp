@@ -50,4 +50,38 @@ TEST(Reply, AnswerTakesAResultsValueOrItsError) {
   EXPECT_EQ(sent[1].payload, "broken");
 }
 
+// A value's text up to MAX_ANSWER is given; one byte more is refused with its text, given
+// whole or as a stream to a sink of whole texts.
+class Growing final : public ValueStream {
+ public:
+  explicit Growing(std::size_t size) : left_(size) {}
+  qv::Result<bool> next(std::string& out) override {
+    const std::size_t n = std::min(left_, std::size_t(64) << 20);
+    out.append(n, '0');
+    left_ -= n;
+    return left_ > 0;
+  }
+
+ private:
+  std::size_t left_;
+};
+
+TEST(Reply, AnAnswerPastTheLargestIsRefusedWithItsText) {
+  for (const std::size_t size : {MAX_ANSWER, MAX_ANSWER + 1}) {
+    SCOPED_TRACE(size);
+    const bool fits = size <= MAX_ANSWER;
+    std::vector<Answer> sent;
+    Reply whole([&](Answer a) { sent.push_back(std::move(a)); });
+    Reply streamed([&](Answer a) { sent.push_back(std::move(a)); });
+    whole.resolve_json(std::string(size, '0'));
+    streamed.resolve_stream("0", std::make_shared<Growing>(size - 1));
+    ASSERT_EQ(sent.size(), 2u);
+    for (const Answer& answer : sent) {
+      EXPECT_EQ(answer.ok, fits);
+      if (fits) EXPECT_EQ(answer.payload.size(), size);
+      else EXPECT_EQ(answer.payload, ANSWER_TOO_LARGE);
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,87 @@
+// The connections' deadlines and the bound on those without the token.
+#include "platform/devhost/connection_watch.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qv::devhost {
+
+// The socket is a duplicate of the server's own, so that shutting it down can never
+// reach a descriptor the server has closed and the process opened again for something else.
+struct ConnectionWatch::Connection {
+  int socket = -1;
+  std::chrono::steady_clock::time_point waiting_since;
+  bool waiting = true;  // for a request's head
+  bool trusted = false;
+  bool cut = false;
+  std::list<Connection>::iterator at;
+};
+
+ConnectionWatch::ConnectionWatch() : watcher_([this] { watch(); }) {}
+
+ConnectionWatch::~ConnectionWatch() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  watcher_.join();
+  for (Connection& connection : connections_)
+    if (connection.socket >= 0) ::close(connection.socket);
+}
+
+ConnectionWatch::Connection* ConnectionWatch::opened(int socket) {
+  std::lock_guard lock(mutex_);
+  Connection& added = connections_.emplace_back();
+  added.socket = socket >= 0 ? ::dup(socket) : -1;
+  added.waiting_since = Clock::now();
+  added.at = std::prev(connections_.end());
+  if (++untrusted_ > UNTRUSTED_LIMIT) {
+    for (Connection& connection : connections_) {
+      if (!connection.trusted && connection.waiting && !connection.cut) {
+        cut(connection);
+        break;
+      }
+    }
+  }
+  return &added;
+}
+
+void ConnectionWatch::head_in(Connection* connection, bool with_token) {
+  std::lock_guard lock(mutex_);
+  connection->waiting = false;
+  if (with_token && !connection->trusted) {
+    connection->trusted = true;
+    --untrusted_;
+  }
+}
+
+void ConnectionWatch::answered(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  connection->waiting = true;
+  connection->waiting_since = Clock::now();
+}
+
+void ConnectionWatch::closed(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  if (!connection->trusted) --untrusted_;
+  if (connection->socket >= 0) ::close(connection->socket);
+  connections_.erase(connection->at);
+}
+
+void ConnectionWatch::cut(Connection& connection) {
+  connection.cut = true;
+  if (connection.socket >= 0) ::shutdown(connection.socket, SHUT_RDWR);
+}
+
+void ConnectionWatch::watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    const auto now = Clock::now();
+    for (Connection& connection : connections_)
+      if (connection.waiting && !connection.cut && now - connection.waiting_since >= HEAD_TIME) cut(connection);
+    wake_.wait_for(lock, std::chrono::milliseconds(500));
+  }
+}
+
+}  // namespace qv::devhost
