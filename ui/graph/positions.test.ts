@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { skipWithoutDevhost, startDevhost, type Devhost } from "../tests/devhost";
-import { skipWithoutRoot, SmallDisk } from "../tests/small-disk";
+import { skipWithoutRoot, smallDisks, type SmallDisk } from "../tests/small-disk";
 
 const skip = skipWithoutDevhost("positions tests against the real key-value service");
 const noRoot = skipWithoutRoot("the full-disk case of the positions");
@@ -13,7 +13,6 @@ const noRoot = skipWithoutRoot("the full-disk case of the positions");
 vi.setConfig({ testTimeout: 30_000 });
 
 let host: Devhost | null = null;
-let disk: SmallDisk | null = null;
 
 beforeEach(() => {
   vi.resetModules();
@@ -22,11 +21,12 @@ beforeEach(() => {
 
 afterEach(async () => {
   delete window.__qvBridge;
-  disk?.unmount();
-  disk = null;
   await host?.stop();
   host = null;
 });
+
+// After the hook above, so it runs before it: the disk goes before the host's folders.
+const mountSmallDisk = smallDisks();
 
 const MAP = { "note-a": { x: 1.25, y: -3 } };
 const OTHER = { "tag-x": { x: 7, y: 8 } };
@@ -113,8 +113,9 @@ describe.skipIf(skip)("graph positions in graph.json", () => {
 
   // Needs root: the data folder is a small disk of its own.
   it.skipIf(noRoot)("tells once per run of failures that a position was not stored, on a full disk", async () => {
+    let disk = null as SmallDisk | null;
     const { saveGraphPositions } = await positionsWith((dataDir) => {
-      disk = SmallDisk.mount(dataDir, "1m");
+      disk = mountSmallDisk(dataDir, "1m");
     });
     disk!.fill();
     await saveGraphPositions(MAP);

@@ -66,8 +66,14 @@ let keysChangedBeforeRead: Set<string> | null = new Set();
 
 // Only the saved file keeps a change past the program's end: a set alone is no success.
 const notStored = failureStreak(SETTING_NOT_STORED);
+const untold = () => {};
 
-async function writeSettings(settings: Record<string, unknown>): Promise<void> {
+/**
+ * Writes `settings`; a failure is told when `userChange` (the start-up write-back of what
+ * was read loses nothing the user did, and is not worth a word).
+ */
+async function writeSettings(settings: Record<string, unknown>, userChange: boolean): Promise<void> {
+  const failed = userChange ? notStored.failed : untold;
   try {
     const { load } = await import("../platform/store");
     const store = await load(SETTINGS_FILE);
@@ -75,11 +81,11 @@ async function writeSettings(settings: Record<string, unknown>): Promise<void> {
     if (pendingSaveTimer !== null) clearTimeout(pendingSaveTimer);
     pendingSaveTimer = setTimeout(() => {
       pendingSaveTimer = null;
-      store.save().then(notStored.succeeded, notStored.failed);
+      store.save().then(notStored.succeeded, failed);
     }, SAVE_DELAY_MS);
   } catch (error) {
     console.log(PERSIST_FAILED, error);
-    notStored.failed(error);
+    failed(error);
   }
 }
 
@@ -149,7 +155,7 @@ export const useAppStore = create<AppState>((set, get) => ({
       for (const key of Object.keys(change)) keysChangedBeforeRead.add(key);
       return;
     }
-    void persistSettings({ ...settings, ...keptAsSaved });
+    void persistSettings({ ...settings, ...keptAsSaved }, true);
   },
   applySavedSettings: (saved) => {
     const changed = keysChangedBeforeRead ?? new Set<string>();
@@ -158,6 +164,8 @@ export const useAppStore = create<AppState>((set, get) => ({
     const untouched = Object.fromEntries(Object.entries(saved ?? {}).filter(([key]) => !changed.has(key)));
     const { fitting, wrongType } = splitSaved(untouched);
     keptAsSaved = wrongType;
-    get().updateSettings(fitting as Partial<AppSettings>);
+    const settings = mergeSettings(get().settings, fitting as Partial<AppSettings>);
+    set({ settings });
+    void persistSettings({ ...settings, ...keptAsSaved }, changed.size > 0);
   },
 }));

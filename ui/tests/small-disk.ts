@@ -1,6 +1,7 @@
 // A folder on a small disk of its own (a tmpfs), filled to the last byte and freed again
 // as a test needs: the full-disk cases of the web UI's tests and walks. Mounting needs
 // root; suites that need it say so and run only where root is.
+import { afterEach } from "vitest";
 import { execFileSync } from "node:child_process";
 import { closeSync, openSync, rmSync, writeSync } from "node:fs";
 import { join } from "node:path";
@@ -49,6 +50,11 @@ export class SmallDisk {
     rmSync(join(this.path, FILLER), { force: true });
   }
 
+  /** Makes the disk read-only, or writable again. */
+  readOnly(on: boolean): void {
+    execFileSync("mount", ["-o", `remount,${on ? "ro" : "rw"}`, this.path]);
+  }
+
   /**
    * Unmounts at once, also while a program still holds files on the disk (they go with
    * their last user), so the folder can be removed like any other.
@@ -56,4 +62,20 @@ export class SmallDisk {
   unmount(): void {
     execFileSync("umount", ["--lazy", this.path]);
   }
+}
+
+/**
+ * Registers the unmounting of every disk a test mounted, after that test; returns the
+ * mount. Register it after the hooks that remove the folders (they then run after it).
+ */
+export function smallDisks(): (path: string, size?: string) => SmallDisk {
+  const mounted: SmallDisk[] = [];
+  afterEach(() => {
+    for (const disk of mounted.splice(0)) disk.unmount();
+  });
+  return (path, size) => {
+    const disk = SmallDisk.mount(path, size);
+    mounted.push(disk);
+    return disk;
+  };
 }
