@@ -40,11 +40,15 @@ export function mergeSettings(current: AppSettings, change: Partial<AppSettings>
  * belong to no setting), and the others, which must not reach the views (an object shown
  * as the hotkey would crash the dialog that could mend it).
  */
-export function splitSaved(saved: Record<string, unknown>): { fitting: Record<string, unknown>; wrongType: Record<string, unknown> } {
+export function splitSaved(saved: Record<string, unknown>): {
+  fitting: Record<string, unknown>;
+  wrongType: Record<string, unknown>;
+} {
   const fitting: Record<string, unknown> = {};
   const wrongType: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(saved)) {
-    const fits = !Object.prototype.hasOwnProperty.call(DEFAULT_SETTINGS, key) || typeof value === typeof DEFAULT_SETTINGS[key as keyof AppSettings];
+    const isSetting = Object.prototype.hasOwnProperty.call(DEFAULT_SETTINGS, key);
+    const fits = !isSetting || typeof value === typeof DEFAULT_SETTINGS[key as keyof AppSettings];
     (fits ? fitting : wrongType)[key] = value;
   }
   return { fitting, wrongType };
