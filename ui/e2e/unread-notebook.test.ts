@@ -54,9 +54,10 @@ async function expectUnreadEverywhere(page: Page): Promise<string> {
   expect(await statValues(page)).toEqual(["—", "—", "1", "—"]);
   expect(await page.getByText("No notes yet").count()).toBe(0);
 
+  // Each view once the one left has faded out: its own line, then its own alert.
   await openView(page, "Notes");
-  await alerts(page).first().waitFor();
-  expect(await page.getByText("— total thoughts").count()).toBe(1);
+  await page.getByText("— total thoughts").waitFor();
+  await eventually(() => alerts(page).count()).toBe(1);
   expect(await page.getByText("No notes yet. Start capturing your thoughts!").count()).toBe(0);
 
   await openView(page, "Search");
@@ -66,7 +67,8 @@ async function expectUnreadEverywhere(page: Page): Promise<string> {
   await page.getByPlaceholder(/^Search your second brain/).fill("");
 
   await openView(page, "Graph");
-  await alerts(page).first().waitFor();
+  await page.getByRole("heading", { name: "Knowledge Graph" }).waitFor();
+  await eventually(() => alerts(page).count()).toBe(1);
   expect(await page.locator(".react-flow").count()).toBe(0);
   await openView(page, "Dashboard");
   return told;
