@@ -2,7 +2,7 @@
 // real settings.json, the theme, the connection test against a fake model server, the
 // two exports into the host's home folder and the privacy link.
 import { afterEach, describe, expect, it } from "vitest";
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page, Route } from "playwright-core";
 import type { Devhost } from "../tests/devhost";
@@ -12,8 +12,12 @@ import { WELCOME_CONTENT } from "../notes/new-notes";
 import { appSessions, type SessionOptions } from "./session";
 import { gate } from "../tests/gate";
 import { eventually } from "./browser";
+import { skipWithoutRoot, smallDisks } from "../tests/small-disk";
 
 const start = appSessions();
+// After the sessions' hooks, so a test's disk is unmounted before its folders go.
+const mountSmallDisk = smallDisks();
+const noRoot = skipWithoutRoot("the full-disk case of the settings dialog");
 
 let model: FakeModel | null = null;
 afterEach(async () => {
@@ -189,6 +193,72 @@ describe("settings dialog", () => {
     await dialog(page).getByText("Not found").waitFor();
     expect(await dialog(page).getByText("Connected").count()).toBe(0);
     expect(model.requests.at(-1)?.path).toBe("/elsewhere/api/tags");
+  });
+
+  it.each([
+    ["a hotkey that is an object", { hotkey: { key: "C", ctrl: true } }],
+    ["a theme that is a number", { theme: 7 }],
+    ["lengths that are texts", { focusDuration: "30", shortBreakDuration: "five" }],
+  ])("shows and uses the defaults for %s, and keeps the saved values until they are changed", async (_name, saved) => {
+    const { page, host } = await openSettings({ settings: saved });
+    expect(await dialog(page).locator("kbd").textContent()).toBe("Ctrl+Shift+C");
+    expect(await dialog(page).locator('[aria-pressed="true"]').allTextContents()).toEqual(["Dark"]);
+    expect(await numberField(page, "Focus Duration").inputValue()).toBe("25");
+    expect(await numberField(page, "Short Break").inputValue()).toBe("5");
+    expect(await page.evaluate(() => document.documentElement.classList.contains("light"))).toBe(false);
+
+    // Written back merged at start-up, with the saved values as they were.
+    await eventually(() => Object.keys(savedSettings(host)() ?? {}).length).toBe(Object.keys(DEFAULT_SETTINGS).length);
+    expect(savedSettings(host)()).toEqual({ ...DEFAULT_SETTINGS, ...saved });
+    await dialog(page).getByRole("button", { name: "Light" }).click();
+    await eventually(savedSettings(host)).toEqual({ ...DEFAULT_SETTINGS, ...saved, theme: "light" });
+  });
+
+  /** Tells once, in the destructive colours, that the theme could not be stored, and raises no unhandled rejection. */
+  async function expectThemeNotStored(page: Page, reason: RegExp) {
+    const rejections: string[] = [];
+    page.on("console", (message) => {
+      if (message.text().startsWith("Unhandled rejection:")) rejections.push(message.text());
+    });
+    const told = page.getByRole("status").filter({ hasText: /^Could not store the setting: / });
+    await dialog(page).getByRole("button", { name: "Light" }).click();
+    await told.waitFor();
+    expect(await told.textContent()).toMatch(reason);
+    // The destructive colours of the palette now shown (the light one: the theme changed).
+    expect(await told.getAttribute("class")).toMatch(/(^| )text-destructive( |$)/);
+    expect(await told.getAttribute("class")).toContain("bg-destructive/20");
+    // The change is in force on screen all the same.
+    expect(await page.evaluate(() => document.documentElement.classList.contains("light"))).toBe(true);
+
+    // The same failure again, once the first toast has gone, is not told twice.
+    await told.waitFor({ state: "detached" });
+    await dialog(page).getByRole("button", { name: "Dark" }).click();
+    await page.waitForTimeout(GRACE_MS + 500);
+    expect(await page.getByRole("status").count()).toBe(0);
+    expect(rejections).toEqual([]);
+  }
+
+  it("tells once that a setting could not be stored while settings.json cannot be used", async () => {
+    // Nothing can be read from it either, so the page is loaded without waiting for that read.
+    const { page, host } = await start({ load: false, prepare: (dataDir) => mkdirSync(join(dataDir, "settings.json")) });
+    await page.goto(host.url);
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await dialog(page).waitFor();
+    await expectThemeNotStored(page, /settings\.json/);
+  });
+
+  // Needs root: the data folder is a small disk of its own.
+  it.skipIf(noRoot)("tells once that a setting could not be stored on a full disk", async () => {
+    let fill = () => {};
+    const { page, host } = await openSettings({
+      prepare: (dataDir) => {
+        const disk = mountSmallDisk(dataDir, "2m");
+        fill = () => disk.fill();
+      },
+    });
+    await eventually(() => host.sql("SELECT id FROM notes").then((rows) => rows.length)).toBe(1);
+    fill();
+    await expectThemeNotStored(page, /No space left on device/);
   });
 
   it("applies and stores a theme at once and marks its button", async () => {

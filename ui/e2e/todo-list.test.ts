@@ -2,7 +2,7 @@
 // unticking and deleting, the counter and the order, checked against the real table.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import type { Devhost } from "../tests/devhost";
+import { refuseTrigger, type Devhost } from "../tests/devhost";
 import { appSessions } from "./session";
 import { gate } from "../tests/gate";
 import { eventually } from "./browser";
@@ -42,6 +42,25 @@ describe("task list", () => {
     expect(await shownTasks(page)).toEqual(["call back", "write the  report"]);
     expect(await counter(page)).toBe("2/2");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Add a task...");
+  });
+
+  it("keeps a task that could not be stored in its field and says so, until it is stored", async () => {
+    const { page, host } = await start();
+    await page.getByText("No tasks yet").waitFor();
+    await host.exec(refuseTrigger("todos", "INSERT"));
+    const notSaved = page.getByRole("alert").filter({ hasText: /^Could not save the task$/ });
+
+    await field(page).fill("renew the passport");
+    await field(page).press("Enter");
+    await notSaved.waitFor();
+    expect(await field(page).inputValue()).toBe("renew the passport");
+    expect(await storedTasks(host)).toEqual([]);
+
+    await host.exec("DROP TRIGGER refuse_todos_insert");
+    await field(page).press("Enter");
+    await eventually(() => field(page).inputValue()).toBe("");
+    expect(await notSaved.count()).toBe(0);
+    expect(await storedTasks(host)).toEqual([{ text: "renew the passport", done: 0 }]);
   });
 
   it("adds a task once when Enter is pressed again, or the button clicked, while the first add is stored", async () => {

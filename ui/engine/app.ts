@@ -184,10 +184,11 @@ export class App {
     await this.ready();
   }
 
-  /** Ends the program and starts it again on the same folders. */
-  async restart(): Promise<void> {
+  /** Ends the program and starts it again on the same folders, after `whileDown` when given. */
+  async restart(whileDown?: () => void | Promise<void>): Promise<void> {
     await this.session.end();
     await this.driver.programsEnded();
+    await whileDown?.();
     this.session = await this.driver.newSession(this.binary);
     await this.ready();
   }

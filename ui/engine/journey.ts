@@ -19,8 +19,11 @@ export const JOURNEY_TIMEOUT_MS = 420_000;
 
 export interface Journey {
   app: App;
-  /** Keeps a screenshot named `label`, then checks the page holds no error and no crash panel. */
-  step: (label: string) => Promise<void>;
+  /**
+   * Keeps a screenshot named `label`, then checks the page holds no crash panel and no
+   * error but those `expected` (a journey through failures has the page log them).
+   */
+  step: (label: string, expected?: RegExp[]) => Promise<void>;
 }
 
 export interface JourneyOptions extends Omit<StartOptions, "settings"> {
@@ -36,17 +39,17 @@ export async function startJourney(name: string, theme: JourneyTheme, options: J
   let steps = 0;
   return {
     app,
-    step: async (label) => {
+    step: async (label, expected) => {
       steps += 1;
       await app.keepScreenshot(join(folder, `${String(steps).padStart(2, "0")}-${reportName(label)}.png`));
-      await expectUntroubled(app);
+      await expectUntroubled(app, expected);
     },
   };
 }
 
-/** No "View crashed" panel, and nothing went wrong in the page since it loaded. */
-export async function expectUntroubled(app: App): Promise<void> {
+/** No "View crashed" panel, and nothing went wrong in the page since it loaded but what was `expected`. */
+export async function expectUntroubled(app: App, expected: RegExp[] = []): Promise<void> {
   expect(await app.text()).not.toContain("View crashed");
-  expect(await app.problems()).toEqual([]);
+  expect((await app.problems()).filter((problem) => !expected.some((known) => known.test(problem)))).toEqual([]);
 }
 

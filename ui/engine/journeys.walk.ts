@@ -2,17 +2,20 @@
 // few hundred notes, in both themes. Every step of interest keeps a screenshot under
 // REPORT_DIR/journeys/ and checks the page is free of errors and crash panels.
 import { describe, expect, it } from "vitest";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { SETTINGS_FILE, SETTINGS_KEY } from "../stores/app";
 import type { NoteRow } from "../stores/notes";
 import { GRAPH_POSITIONS_FILE, GRAPH_POSITIONS_KEY } from "../graph/positions";
 import { analysisReply, startFakeModel } from "../tests/fake-model";
+import { skipWithoutRoot, SmallDisk } from "../tests/small-disk";
 import { sqlText, VIEW_LABELS, waitFor, xpathText, type App } from "./app";
 import { near, nodeDrawn, nodeSelector, placeOnCanvas, storedPlaces, type XY } from "./graph-canvas";
 import { JOURNEY_TIMEOUT_MS, startJourney, THEMES } from "./journey";
 import { NOTEBOOK, NOTEBOOK_SIZE, URL_TITLE } from "./notebook";
 import { BACKSPACE_KEY, END_KEY, ENTER_KEY } from "./webdriver";
+
+const noRoot = skipWithoutRoot("the full-disk journey");
 
 const card = (id: string) => `[data-note-id="${id}"]`;
 const cardCount = (app: App) => app.run<number>("return document.querySelectorAll('[data-note-id]').length");
@@ -33,7 +36,87 @@ for (const node of document.querySelectorAll('.react-flow__node[data-id^="note-s
 return null;
 `;
 
+// What the page logs while the notebook cannot be read and while the disk is full.
+const UNREAD_LOGS = [/^console\.error: Failed to load (notes|todos|sessions):/];
+const FULL_DISK_LOGS = [...UNREAD_LOGS, /^console\.error: Failed to add todo:/];
+const alertSaying = (start: string) => `//*[@role="alert"][starts-with(normalize-space(.), ${xpathText(start)})]`;
+const TOAST = '[role="status"]';
+
 describe.each(THEMES)("journeys in the %s theme", (theme) => {
+  // Needs root: the data folder is a small disk of its own.
+  it.skipIf(noRoot)("starts on a full disk, says the notebook cannot be read, comes back without a reload, and keeps what a full disk refuses", async () => {
+    let disk = null as SmallDisk | null;
+    const { app, step } = await startJourney("full-disk", theme, {
+      // The disk is mounted over the folder, which already holds the journey's settings.
+      prepare: (folders) => {
+        const settings = readFileSync(join(folders.appData, SETTINGS_FILE));
+        disk = SmallDisk.mount(folders.appData, "32m");
+        writeFileSync(join(folders.appData, SETTINGS_FILE), settings);
+      },
+    });
+    try {
+      // The notebook closed whole, its write-ahead files gone with it, and no room left:
+      // the next open has to make them, and cannot.
+      await app.restart(async () => {
+        await app.sql("PRAGMA wal_checkpoint(TRUNCATE)");
+        disk!.fill();
+      });
+      const unread = await app.find("xpath", alertSaying("Could not read the notebook: "), 45_000);
+      expect(await app.run<string>("return arguments[0].textContent", unread)).not.toMatch(/notebook: $/);
+      expect(await app.text()).toContain("— notes · — connections");
+      expect(await app.text()).not.toContain("No notes yet");
+      await step("full-disk-dashboard", UNREAD_LOGS);
+      await app.openView("Notes");
+      await app.find("xpath", alertSaying("Could not read the notebook: "));
+      expect(await app.text()).toContain("— total thoughts");
+      await step("full-disk-notes", UNREAD_LOGS);
+
+      // Space again: the next re-read opens the notebook, in this same page.
+      await app.run("document.documentElement.dataset.walkSamePage = '1'");
+      disk!.free();
+      await waitFor("the notes back", async () => (await app.text()).includes(`${NOTEBOOK_SIZE + 1} total thoughts`), 45_000);
+      expect(await app.run<string>("return document.documentElement.dataset.walkSamePage ?? ''")).toBe("1");
+      await waitFor("the first cards", async () => (await cardCount(app)) > 0);
+      await step("space-freed-notes", UNREAD_LOGS);
+      await app.openView("Dashboard");
+      await waitFor("the task list read", async () => (await app.text()).includes("No tasks yet"));
+      expect(await app.text()).toContain(`${NOTEBOOK_SIZE + 1} notes`);
+      await step("space-freed-dashboard", UNREAD_LOGS);
+
+      // Full again: the theme changes on screen, and the user is told it was not stored.
+      disk!.fill();
+      const other = theme === "dark" ? "light" : "dark";
+      await app.clickText("Settings");
+      await app.find("css selector", '[role="dialog"]');
+      await app.clickText(other === "dark" ? "Dark" : "Light");
+      const told = await waitFor("the toast telling the theme was not stored", async () => {
+        const text = await app.toast();
+        return text.startsWith("Could not store the setting: ") ? text : "";
+      });
+      expect(told).toContain("No space left on device");
+      expect(await app.run<string>(`return document.querySelector(arguments[0]).className`, TOAST)).toContain("text-destructive");
+      expect(await app.run<boolean>("return document.documentElement.classList.contains('light')")).toBe(other === "light");
+      await step("theme-not-stored", FULL_DISK_LOGS);
+      // Back to the journey's theme: the same failure again is not told twice.
+      await waitFor("the toast gone", () => app.run<boolean>(`return !document.querySelector(arguments[0])`, TOAST));
+      await app.clickText(theme === "dark" ? "Dark" : "Light");
+      await new Promise((done) => setTimeout(done, 2_000));
+      expect(await app.run<boolean>(`return !document.querySelector(arguments[0])`, TOAST)).toBe(true);
+      await app.session.click(await app.find("css selector", '[role="dialog"] button[aria-label="Close"]'));
+      await app.noDialog();
+
+      // A task typed on a full disk stays in its field, with the failure said.
+      const task = "Buy stamps for the letters";
+      await app.type('input[placeholder="Add a task..."]', `${task}${ENTER_KEY}`);
+      await app.find("xpath", alertSaying("Could not save the task"));
+      expect(await app.run<string>(`return document.querySelector('input[placeholder="Add a task..."]').value`)).toBe(task);
+      expect(await app.sql(`SELECT id FROM todos WHERE text = ${sqlText(task)}`)).toEqual([]);
+      await step("task-kept", FULL_DISK_LOGS);
+    } finally {
+      disk?.unmount();
+    }
+  }, JOURNEY_TIMEOUT_MS);
+
   it("filters the notes, then opens every view from the sidebar", async () => {
     const { app, step } = await startJourney("filter-then-every-view", theme);
     await app.openView("Notes");

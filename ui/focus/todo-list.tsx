@@ -10,6 +10,8 @@ import { Card, CardContent, CardHeader, CardTitle } from "../kit/card";
 import { Input } from "../kit/input";
 import { cn } from "../kit/utils";
 
+export const TASK_NOT_SAVED = "Could not save the task";
+
 const ROW = "grid grid-cols-[24px_1fr_24px] gap-2";
 const NOTICE = "py-4 text-center text-xs text-muted-foreground";
 
@@ -77,6 +79,7 @@ export function TodoList() {
   const loadTodos = useTodoStore((s) => s.loadTodos);
   const addTodo = useTodoStore((s) => s.addTodo);
   const [text, setText] = useState("");
+  const [notSaved, setNotSaved] = useState(false);
   const field = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -84,17 +87,20 @@ export function TodoList() {
   }, [loadTodos]);
 
   // One add at a time: a second Enter within the first's round trip would store the line twice.
+  // A line that was not stored stays in the field, so nothing typed is lost.
   const adding = useRef(false);
   const add = async () => {
     const trimmed = text.trim();
     if (!trimmed || adding.current) return;
     adding.current = true;
+    let stored = false;
     try {
-      await addTodo(trimmed);
+      stored = await addTodo(trimmed);
     } finally {
       adding.current = false;
     }
-    setText("");
+    setNotSaved(!stored);
+    if (stored) setText("");
     field.current?.focus();
   };
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -121,13 +127,21 @@ export function TodoList() {
             value={text}
             placeholder="Add a task..."
             className="h-8 text-xs"
-            onChange={(event) => setText(event.target.value)}
+            onChange={(event) => {
+              setText(event.target.value);
+              setNotSaved(false);
+            }}
             onKeyDown={onKeyDown}
           />
           <Button size="sm" className="h-8 px-2" aria-label="Add task" disabled={!text.trim()} onClick={() => void add()}>
             <Plus className="h-3 w-3" />
           </Button>
         </div>
+        {notSaved && (
+          <p role="alert" className="-mt-2 mb-2 text-xs text-destructive">
+            {TASK_NOT_SAVED}
+          </p>
+        )}
         {!loaded ? (
           <p className={NOTICE}>Loading...</p>
         ) : todos.length === 0 ? (

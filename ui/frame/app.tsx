@@ -1,10 +1,12 @@
 // The application frame: the sidebar, one view at a time inside its own error boundary,
-// the three dialogs, the toast, the theme class, the reload key, and the start-up work
-// (notes and settings read, the 15 s re-read, the welcome note).
+// the three dialogs (each inside an error boundary of its own), the toast, the theme
+// class, the reload key, and the start-up work (notes and settings read, the 15 s
+// re-read, the welcome note).
 import { useCallback, useEffect, useState } from "react";
 import { Brain } from "lucide-react";
 import { SETTINGS_FILE, SETTINGS_KEY, useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
+import { useNoticeStore } from "../stores/notices";
 import type { AppSettings, Note } from "../stores/types";
 import { Dashboard } from "../notes/dashboard";
 import { NotesList } from "../notes/notes-list";
@@ -66,6 +68,9 @@ export function App() {
   const [toast, setToast] = useState<Toast | null>(null);
 
   const theme = useAppStore((s) => s.settings.theme);
+  const setCaptureOpen = useAppStore((s) => s.setCaptureOpen);
+  const setSettingsOpen = useAppStore((s) => s.setSettingsOpen);
+  const notice = useNoticeStore((s) => s.notice);
   const addNote = useNoteStore((s) => s.addNote);
   const updateNote = useNoteStore((s) => s.updateNote);
   const loadNotes = useNoteStore((s) => s.loadNotes);
@@ -85,9 +90,14 @@ export function App() {
   // Only a read that succeeded shows the notebook empty: after a failed one the welcome
   // note would be added again on every start.
   useEffect(() => {
-    const { notes, loadFailed } = useNoteStore.getState();
-    if (loaded && !loadFailed && notes.length === 0) void createWelcomeNote();
+    const { notes, readError } = useNoteStore.getState();
+    if (loaded && readError === null && notes.length === 0) void createWelcomeNote();
   }, [loaded]);
+
+  // A write nobody waited for could not be stored: told as a failure.
+  useEffect(() => {
+    if (notice) showToast(notice.message, "error");
+  }, [notice, showToast]);
 
   useEffect(() => {
     if (!toast) return;
@@ -194,9 +204,15 @@ export function App() {
           <ErrorBoundary key={`${activeView}-boundary`}>{renderView()}</ErrorBoundary>
         </ViewSwitch>
       </main>
-      <QuickCapture onSave={handleCaptureSave} />
-      <SettingsModal />
-      <NoteEditor note={editingNote} open={editorOpen} onClose={closeEditor} onSave={handleEditorSave} />
+      <ErrorBoundary onClose={() => setCaptureOpen(false)}>
+        <QuickCapture onSave={handleCaptureSave} />
+      </ErrorBoundary>
+      <ErrorBoundary onClose={() => setSettingsOpen(false)}>
+        <SettingsModal />
+      </ErrorBoundary>
+      <ErrorBoundary onClose={closeEditor}>
+        <NoteEditor note={editingNote} open={editorOpen} onClose={closeEditor} onSave={handleEditorSave} />
+      </ErrorBoundary>
       {toast && <ToastView key={toast.id} toast={toast} />}
     </div>
   );

@@ -46,3 +46,24 @@ it.each([
   act(() => button("Retry").click());
   expect(container.textContent).toBe("child content");
 });
+
+it("shows a dialog's crash panel over the window, and Close closes the dialog and renders it afresh", () => {
+  failing = new Error("bad value");
+  const onClose = vi.fn();
+  act(() => root.render(<ErrorBoundary onClose={onClose}><Child /></ErrorBoundary>));
+  const overlay = container.firstElementChild as HTMLElement;
+  expect(overlay.className).toContain("fixed");
+  expect(overlay.querySelector('[role="alertdialog"] h2')?.textContent).toBe("View crashed");
+  expect(overlay.textContent).toContain("bad value");
+
+  failing = null;
+  act(() => button("Close").click());
+  expect(onClose).toHaveBeenCalledOnce();
+  expect(container.textContent).toBe("child content");
+});
+
+it("offers Close only for a dialog", () => {
+  failing = new Error("boom");
+  act(() => root.render(<ErrorBoundary><Child /></ErrorBoundary>));
+  expect(button("Close")).toBeUndefined();
+});

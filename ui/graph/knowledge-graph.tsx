@@ -17,6 +17,7 @@ import ReactFlow, {
   type NodeMouseHandler,
 } from "reactflow";
 import { Card, CardContent } from "../kit/card";
+import { UnreadNotebook, useReadError } from "../notes/unread-notebook";
 import { useAppStore } from "../stores/app";
 import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
@@ -79,6 +80,7 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   useGraphThemeStyles();
   const notes = useNoteStore((s) => s.notes);
   const updateNote = useNoteStore((s) => s.updateNote);
+  const readError = useReadError();
   const setCaptureOpen = useAppStore((s) => s.setCaptureOpen);
   const { positions, loaded, moved } = useGraphPositions();
   const { getNode, getEdges } = useReactFlow();
@@ -189,7 +191,7 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   return (
     <div className="flex h-full flex-col space-y-6 p-6">
       <GraphHeader
-        counts={shown.current?.counts ?? { notes: 0, tags: 0, entities: 0 }}
+        counts={readError !== null ? null : (shown.current?.counts ?? { notes: 0, tags: 0, entities: 0 })}
         connectMode={connectMode}
         nodeSelected={selectedNode !== null}
         edgeSelected={selectedEdge !== null}
@@ -201,33 +203,37 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
       <div className="flex min-h-0 flex-1 gap-4 overflow-hidden">
         <Card className="flex-[3]">
           <CardContent className="h-full p-0">
-            <ReactFlow
-              nodes={nodes}
-              edges={edges}
-              onNodesChange={onNodesChange}
-              onEdgesChange={onEdgesChange}
-              onConnect={onConnect}
-              onNodeClick={onNodeClick}
-              onNodeDoubleClick={onNodeDoubleClick}
-              onNodeDragStop={onNodeDragStop}
-              onEdgeClick={onEdgeClick}
-              onPaneClick={onPaneClick}
-              nodeTypes={NODE_TYPES}
-              fitView
-              attributionPosition="bottom-left"
-              minZoom={0.2}
-              maxZoom={2}
-              connectionMode={connectMode ? ConnectionMode.Loose : ConnectionMode.Strict}
-              deleteKeyCode="Delete"
-              edgesUpdatable={false}
-              selectNodesOnDrag={false}
-              nodeDragThreshold={DRAG_THRESHOLD}
-              defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
-            >
-              <Background variant={BackgroundVariant.Dots} gap={20} size={1} color={DOT_COLOUR} />
-              <Controls showInteractive={false} className={PANEL_CLASS} />
-              <MiniMap nodeColor={minimapColour} maskColor={MASK_COLOUR} className={PANEL_CLASS} />
-            </ReactFlow>
+            {readError !== null ? (
+              <UnreadNotebook error={readError} className="h-full justify-center p-6" />
+            ) : (
+              <ReactFlow
+                nodes={nodes}
+                edges={edges}
+                onNodesChange={onNodesChange}
+                onEdgesChange={onEdgesChange}
+                onConnect={onConnect}
+                onNodeClick={onNodeClick}
+                onNodeDoubleClick={onNodeDoubleClick}
+                onNodeDragStop={onNodeDragStop}
+                onEdgeClick={onEdgeClick}
+                onPaneClick={onPaneClick}
+                nodeTypes={NODE_TYPES}
+                fitView
+                attributionPosition="bottom-left"
+                minZoom={0.2}
+                maxZoom={2}
+                connectionMode={connectMode ? ConnectionMode.Loose : ConnectionMode.Strict}
+                deleteKeyCode="Delete"
+                edgesUpdatable={false}
+                selectNodesOnDrag={false}
+                nodeDragThreshold={DRAG_THRESHOLD}
+                defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+              >
+                <Background variant={BackgroundVariant.Dots} gap={20} size={1} color={DOT_COLOUR} />
+                <Controls showInteractive={false} className={PANEL_CLASS} />
+                <MiniMap nodeColor={minimapColour} maskColor={MASK_COLOUR} className={PANEL_CLASS} />
+              </ReactFlow>
+            )}
           </CardContent>
         </Card>
         {panelOpen && panelNote && <SidePanel note={panelNote} onClose={closePanel} />}

@@ -14,6 +14,7 @@ import type { Note } from "../stores/types";
 import type { ViewId } from "../platform/types";
 import { TagBadges } from "./tag-badges";
 import { countConnections, countThisWeek, recentNotes } from "./counts";
+import { shownCount, UnreadNotebook, useReadError } from "./unread-notebook";
 
 export interface DashboardProps {
   onNewNote: () => void;
@@ -21,8 +22,7 @@ export interface DashboardProps {
   onNavigate: (view: ViewId) => void;
 }
 
-
-function Stat({ icon: Icon, value, label }: { icon: LucideIcon; value: number; label: string }) {
+function Stat({ icon: Icon, value, label }: { icon: LucideIcon; value: number | string; label: string }) {
   return (
     <Card className="p-4">
       <Icon className="mb-2 h-4 w-4 text-muted-foreground" />
@@ -63,14 +63,17 @@ function Tile({ icon: Icon, title, detail, onClick }: { icon: LucideIcon; title:
 export function Dashboard({ onNewNote, onOpenNote, onNavigate }: DashboardProps) {
   const notes = useNoteStore((s) => s.notes);
   const currentSession = useFocusStore((s) => s.currentSession);
+  const readError = useReadError();
 
   useEffect(() => {
     const todos = useTodoStore.getState();
     if (!todos.loaded) void todos.loadTodos();
   }, []);
 
-  const connections = countConnections(notes);
-  const thisWeek = countThisWeek(notes, Date.now());
+  // While the notebook is unread the list is not the notebook: nothing is counted from it.
+  const noteCount = shownCount(notes.length, readError);
+  const connections = shownCount(countConnections(notes), readError);
+  const thisWeek = shownCount(countThisWeek(notes, Date.now()), readError);
   const recent = recentNotes(notes);
 
   return (
@@ -79,7 +82,7 @@ export function Dashboard({ onNewNote, onOpenNote, onNavigate }: DashboardProps)
         <div>
           <h1 className="text-2xl font-bold">Dashboard</h1>
           <p className="text-sm text-muted-foreground">
-            {notes.length} notes · {connections} connections
+            {noteCount} notes · {connections} connections
           </p>
         </div>
         <Button size="sm" onClick={onNewNote}>
@@ -89,7 +92,7 @@ export function Dashboard({ onNewNote, onOpenNote, onNavigate }: DashboardProps)
       </div>
 
       <div className="grid grid-cols-4 gap-4">
-        <Stat icon={BookOpen} value={notes.length} label="Notes" />
+        <Stat icon={BookOpen} value={noteCount} label="Notes" />
         <Stat icon={Hash} value={connections} label="Connections" />
         <Stat icon={Clock} value={currentSession} label="Sessions" />
         <Stat icon={Plus} value={thisWeek} label="This Week" />
@@ -102,7 +105,9 @@ export function Dashboard({ onNewNote, onOpenNote, onNavigate }: DashboardProps)
               <CardTitle>Recent Notes</CardTitle>
             </CardHeader>
             <CardContent>
-              {recent.length > 0 ? (
+              {readError !== null ? (
+                <UnreadNotebook error={readError} />
+              ) : recent.length > 0 ? (
                 <div className="space-y-1">
                   {recent.map((note) => (
                     <RecentNoteRow key={note.id} note={note} onOpen={onOpenNote} />

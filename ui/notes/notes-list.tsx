@@ -10,6 +10,7 @@ import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
 import { NoteCard } from "./note-card";
 import { listMatches } from "./search";
+import { shownCount, UnreadNotebook, useReadError } from "./unread-notebook";
 
 export interface NotesListProps {
   onSelectNote: (note: Note) => void;
@@ -68,6 +69,7 @@ export function NotesList({ onSelectNote, onCreateNote }: NotesListProps) {
   const searchQuery = useNoteStore((s) => s.searchQuery);
   const setSearchQuery = useNoteStore((s) => s.setSearchQuery);
   const removeNote = useNoteStore((s) => s.removeNote);
+  const readError = useReadError();
   const [viewMode, setViewMode] = useState<ViewMode>("grid");
   const area = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
@@ -80,7 +82,7 @@ export function NotesList({ onSelectNote, onCreateNote }: NotesListProps) {
       <div className="flex items-start justify-between">
         <div>
           <h1 className="text-2xl font-bold">Notes</h1>
-          <p className="text-sm text-muted-foreground">{notes.length} total thoughts</p>
+          <p className="text-sm text-muted-foreground">{shownCount(notes.length, readError)} total thoughts</p>
         </div>
         <div className="flex items-center gap-2">
           <ModeButton mode="list" current={viewMode} onPick={setViewMode} />
@@ -103,7 +105,9 @@ export function NotesList({ onSelectNote, onCreateNote }: NotesListProps) {
       </div>
 
       <div ref={area} className="min-h-0 flex-1 overflow-y-auto">
-        {matches.length === 0 ? (
+        {readError !== null ? (
+          <UnreadNotebook error={readError} className="h-64 justify-center" />
+        ) : matches.length === 0 ? (
           <div className="flex h-64 flex-col items-center justify-center gap-3 text-center">
             <FileText className="h-12 w-12 text-muted-foreground/30" />
             <p className="text-sm text-muted-foreground">No notes yet. Start capturing your thoughts!</p>

@@ -11,6 +11,7 @@ import { useNoteStore } from "../stores/notes";
 import type { Note } from "../stores/types";
 import { dropdownMatches, shownTitle } from "./search";
 import { TagBadges } from "./tag-badges";
+import { UnreadNotebook, useReadError } from "./unread-notebook";
 
 export interface SearchBarProps {
   /** Opens a note picked in the drop-down. */
@@ -44,6 +45,7 @@ export function SearchBar({ onOpenNote }: SearchBarProps) {
   const notes = useNoteStore((s) => s.notes);
   const searchQuery = useNoteStore((s) => s.searchQuery);
   const setSearchQuery = useNoteStore((s) => s.setSearchQuery);
+  const readError = useReadError();
   const [focused, setFocused] = useState(false);
   const field = useRef<HTMLInputElement>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout>>();
@@ -101,7 +103,9 @@ export function SearchBar({ onOpenNote }: SearchBarProps) {
           >
             <Card className="glass-strong border-t-0">
               <CardContent className="max-h-80 overflow-y-auto p-2" data-testid="search-results">
-                {shown.length === 0 ? (
+                {readError !== null ? (
+                  <UnreadNotebook error={readError} className="py-6" />
+                ) : shown.length === 0 ? (
                   <div className="flex flex-col items-center gap-2 py-6 text-center">
                     <Sparkles className="h-6 w-6 text-muted-foreground/30" />
                     <p className="text-sm text-muted-foreground">No results found</p>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_SETTINGS, mergeSettings } from "./app";
+import { DEFAULT_SETTINGS, mergeSettings, splitSaved } from "./app";
 import type { AppSettings } from "./types";
 
 describe("mergeSettings", () => {
@@ -33,5 +33,22 @@ describe("mergeSettings", () => {
       longBreakInterval: 4,
       language: "en",
     });
+  });
+});
+
+describe("splitSaved", () => {
+  it.each([
+    ["a hotkey that is an object", { hotkey: { key: "C" } }],
+    ["a theme that is a number", { theme: 7 }],
+    ["lengths that are texts", { focusDuration: "30", shortBreakDuration: "5" }],
+    ["a flag that is a text", { autoTag: "yes" }],
+    ["a null", { ollamaModel: null }],
+  ])("keeps %s apart from the values in force", (_name, saved) => {
+    expect(splitSaved(saved)).toEqual({ fitting: {}, wrongType: saved });
+  });
+
+  it("passes values of their setting's type, and keys of no setting, whatever they hold", () => {
+    const saved = { theme: "light", focusDuration: 50, autoTag: false, extra: { any: 1 }, constructor: "x" };
+    expect(splitSaved(saved)).toEqual({ fitting: saved, wrongType: {} });
   });
 });

@@ -142,8 +142,11 @@ interface NoteState {
   notes: Note[];
   loading: boolean;
   loaded: boolean;
-  /** Whether the latest read failed (the list then keeps what it held). */
-  loadFailed: boolean;
+  /**
+   * The host's error text when the latest read failed, else null. The list then keeps
+   * what it held, which is not the notebook: the views show this instead of the notes.
+   */
+  readError: string | null;
   selectedNote: Note | null;
   searchQuery: string;
   loadNotes: () => Promise<void>;
@@ -180,7 +183,7 @@ export const useNoteStore = create<NoteState>((set, get) => ({
   notes: [],
   loading: false,
   loaded: false,
-  loadFailed: false,
+  readError: null,
   selectedNote: null,
   searchQuery: "",
 
@@ -192,10 +195,10 @@ export const useNoteStore = create<NoteState>((set, get) => ({
         const read = (await db.select<NoteRow>(SELECT_NOTES)).map(readRow);
         return keepUnchanged(get().notes, read, (note) => note.id, sameNote);
       });
-      set({ notes, loaded: true, loading: false, loadFailed: false });
+      set({ notes, loaded: true, loading: false, readError: null });
     } catch (error) {
       console.error(LOAD_FAILED, error);
-      set({ loading: false, loaded: true, loadFailed: true });
+      set({ loading: false, loaded: true, readError: String(error) });
     }
   },
 

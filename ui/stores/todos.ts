@@ -1,6 +1,7 @@
 // useTodoStore: the task list and the only code that reads or writes the table
 // `todos`. One cached database handle; every write first to the database, then to the
-// list; failures logged and swallowed.
+// list; failures logged, never thrown: the add, whose line the list keeps until it is
+// stored, resolves with whether it was.
 import { create } from "zustand";
 import { cachedDatabase } from "./db";
 import { changesOverReads } from "./reads";
@@ -53,7 +54,8 @@ interface TodoState {
   todos: Todo[];
   loaded: boolean;
   loadTodos: () => Promise<void>;
-  addTodo: (text: string, noteId?: string) => Promise<void>;
+  /** Resolves true when the task was stored, false when the write failed (logged). */
+  addTodo: (text: string, noteId?: string) => Promise<boolean>;
   toggleTodo: (id: string) => Promise<void>;
   removeTodo: (id: string) => Promise<void>;
 }
@@ -80,8 +82,10 @@ export const useTodoStore = create<TodoState>((set, get) => ({
       if (noteId !== undefined) todo.note_id = noteId;
       await db.execute(INSERT_TODO, [todo.id, todo.text, 0, noteId ?? "", todo.created_at]);
       set((s) => ({ todos: changes.apply(s.todos, (todos) => [todo, ...todos.filter((t) => t.id !== todo.id)]) }));
+      return true;
     } catch (error) {
       console.error(ADD_FAILED, error);
+      return false;
     }
   },
 

@@ -218,27 +218,32 @@ const focusAndTaskCases: StoreCase[] = [
     },
   },
   {
-    name: "a failed first open stays failed for notes and tasks while the focus store opens afresh",
+    name: "a failed first open is not kept: notes and tasks open again once the cause is gone, without a reload",
     // A folder where the database file belongs makes the open fail. Once it is gone, a
-    // new run of the host (which migrates again) could open the database.
+    // new run of the host (which migrates again) can open the database.
     prepare: (dataDir) => mkdirSync(join(dataDir, "quorvanel.db")),
     run: async ({ notes, todos, focus, host, restart, errors }) => {
       await notes.getState().loadNotes();
       await todos.getState().loadTodos();
       await focus.getState().loadSessions();
       expect(logged(errors)).toEqual(["Failed to load notes:", "Failed to load todos:", "Failed to load sessions:"]);
-      expect(notes.getState()).toMatchObject({ loaded: true, loadFailed: true });
+      const readError = notes.getState().readError;
+      expect(notes.getState().loaded).toBe(true);
+      expect(readError).toBe(String(errors()[0][1]));
+      expect(readError).not.toBe("");
       expect(todos.getState().loaded).toBe(false);
 
       rmSync(join(host.dataDir, "quorvanel.db"), { recursive: true });
       const again = await restart();
       vi.mocked(console.error).mockClear();
-      expect(await notes.getState().addNote(note("n1"))).toBe(false);
-      await todos.getState().addTodo("later");
+      expect(await notes.getState().addNote(note("n1"))).toBe(true);
+      expect(await todos.getState().addTodo("later")).toBe(true);
       await focus.getState().completeSession(1500);
-      expect(logged(errors)).toEqual(["Failed to add note:", "Failed to add todo:"]);
-      expect(notes.getState().notes).toEqual([]);
-      expect(todos.getState().todos).toEqual([]);
+      expect(errors()).toEqual([]);
+      await notes.getState().loadNotes();
+      await todos.getState().loadTodos();
+      expect(notes.getState()).toMatchObject({ readError: null, notes: [expect.objectContaining({ id: "n1" })] });
+      expect(todos.getState().todos.map((t) => t.text)).toEqual(["later"]);
       expect(await again.sql("SELECT type FROM sessions")).toEqual([{ type: "pomodoro" }]);
     },
   },
@@ -386,7 +391,7 @@ const noteCases: StoreCase[] = [
         ["Note lists that are not JSON lists of texts, read without what is not text:", "cut (connections)"],
         ["Note lists that are not JSON lists of texts, read without what is not text:", "odd (tags, entities, connections)"],
       ]);
-      expect(notes.getState()).toMatchObject({ loaded: true, loading: false, loadFailed: false });
+      expect(notes.getState()).toMatchObject({ loaded: true, loading: false, readError: null });
       expect(notes.getState().notes.map((n) => [n.id, n.tags, n.entities, n.connections])).toEqual([
         ["good", ["t"], [], []],
         ["bad", [], [], ["K"]],
