@@ -93,4 +93,19 @@ describe.each(DIALOGS)("the $name dialog", (c) => {
     await dialog.waitFor({ state: "detached" });
     expect(await c.opener(page).evaluate((e) => e === document.activeElement)).toBe(true);
   });
+
+  // WebKitGTK gives Shift+Tab from the keyboard no key name, only the physical key.
+  it("takes a Shift+Tab without a key name, as from the panel, to its last control", async () => {
+    const { dialog } = await openDialog(c);
+    const moved = await dialog.evaluate((panel) => {
+      panel.focus();
+      const press = new KeyboardEvent("keydown", { key: "Unidentified", code: "Tab", shiftKey: true, bubbles: true, cancelable: true });
+      panel.dispatchEvent(press);
+      const controls = [...panel.querySelectorAll<HTMLElement>(
+        'a[href], button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])',
+      )].filter((e) => e.getClientRects().length > 0);
+      return { kept: press.defaultPrevented, onLast: document.activeElement === controls.at(-1) };
+    });
+    expect(moved).toEqual({ kept: true, onLast: true });
+  });
 });

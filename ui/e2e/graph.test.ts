@@ -170,6 +170,26 @@ describe.skipIf(skip)("knowledge graph", () => {
     expect(Object.keys(storedPositions(host)!)).toEqual(["note-left"]);
   });
 
+  it.each([
+    ["as fitted", false],
+    ["zoomed out as far as it goes", true],
+  ])("stores no position for a click whose pointer moves 1 to 3 px, %s", async (_name, zoomOut) => {
+    const { host, page } = await openGraph({ notes: APART });
+    const zoomOutButton = page.locator(".react-flow__controls-zoomout");
+    if (zoomOut) {
+      while (await zoomOutButton.isEnabled()) await zoomOutButton.click();
+      expect(await page.locator(".react-flow__viewport").evaluate((e) => (e as HTMLElement).style.transform)).toMatch(/scale\(0\.2\)/);
+    }
+    for (const [dx, dy] of [[1, 0], [0, 2], [3, 0], [2, 2]]) {
+      const from = await centre(node(page, "note-right"));
+      await drag(page, from, { x: from.x + dx, y: from.y + dy });
+    }
+    // Saves land in order, so the drag's map shows whether a click stored anything.
+    await dragBy(page, node(page, "note-left"), 40, 40);
+    await eventually(() => storedPositions(host)?.["note-left"]).toBeDefined();
+    expect(Object.keys(storedPositions(host)!)).toEqual(["note-left"]);
+  });
+
   it("links two notes in connect mode, writing both notes' connections", async () => {
     const { host, page } = await openGraph({ notes: TWO_NOTES, positions: ROW });
     await page.getByRole("button", { name: "Connect" }).click();

@@ -37,6 +37,30 @@ describe("notes list and search", { timeout: LONG_TEST_MS }, () => {
     expect(await cardTitles(page)).toEqual(["Trip"]);
   });
 
+  it("finds an accented letter however it was encoded, in both, and leaves the stored texts alone", async () => {
+    const composed = "caf\u00e9";
+    const decomposed = "cafe\u0301";
+    const { host, page } = await start({
+      setup: (host) =>
+        storeNotes(host, [
+          { id: "apart", title: `${decomposed} plans` },
+          { id: "whole", title: "Trip", content: `the ${composed} by the sea` },
+          { id: "plain", title: "Groceries" },
+        ]),
+    });
+    await openView(page, "Search");
+    const bar = page.getByPlaceholder(BAR_FIELD);
+    for (const query of [composed, decomposed.toUpperCase()]) {
+      await bar.fill(query);
+      await eventually(() => dropdownTitles(page)).toEqual([`${decomposed} plans`, "Trip"]);
+      expect(await cardTitles(page)).toEqual([`${decomposed} plans`, "Trip"]);
+    }
+    expect(await host.sql("SELECT title, content FROM notes WHERE id IN ('apart', 'whole') ORDER BY id")).toEqual([
+      { title: `${decomposed} plans`, content: "content 0" },
+      { title: "Trip", content: `the ${composed} by the sea` },
+    ]);
+  });
+
   it("drops the first eight of nine matches in store order and lists all nine", async () => {
     const nine = Array.from({ length: 9 }, (_, i) => ({ id: `m${i}`, title: `Match ${i}` }));
     const { page } = await start({ setup: (host) => storeNotes(host, [...nine, { id: "x", title: "Other" }]) });

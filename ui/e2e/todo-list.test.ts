@@ -133,6 +133,20 @@ describe("task list", () => {
     expect(await storedTasks(host)).toEqual([]);
   });
 
+  it("shows the Delete that Tab reaches from the field before Enter deletes with it", async () => {
+    const { page, host } = await start();
+    await add(page, "keep me in view", "Enter");
+    await field(page).click();
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    const remove = row(page, "keep me in view").getByRole("button", { name: "Delete task" });
+    expect(await remove.evaluate((e) => e === document.activeElement)).toBe(true);
+    await eventually(() => remove.evaluate((e) => getComputedStyle(e).opacity)).toBe("1");
+    await page.keyboard.press("Enter");
+    await page.getByText("No tasks yet").waitFor();
+    expect(await storedTasks(host)).toEqual([]);
+  });
+
   it("cuts a long task on one line and keeps the whole text", async () => {
     const { page, host } = await start();
     const long = "a task with a text far longer than the row can hold ".repeat(8).trim();

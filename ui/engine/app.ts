@@ -273,6 +273,19 @@ export class App {
     return this.session.pressKeys(keys);
   }
 
+  /**
+   * Presses keys through the X server into the program's window, one after the other, as
+   * a keyboard does: events the engine names its own way, where WebDriver's key actions
+   * are named as the action says. Keys are xdotool's names, e.g. "shift+Tab", "Return".
+   */
+  async pressRealKeys(...keys: string[]): Promise<void> {
+    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${WINDOW_TITLE}$`]);
+    await run("xdotool", ["windowactivate", "--sync", stdout.split("\n")[0]]);
+    // Not chained to the commands above: in a chain xdotool sends the keys to the found
+    // window as events of its own making, which GTK drops, rather than through the server.
+    await run("xdotool", ["key", "--clearmodifiers", "--delay", "100", ...keys]);
+  }
+
   /** The toast's message, once one is shown. */
   toast(): Promise<string> {
     return waitFor("a toast", () =>

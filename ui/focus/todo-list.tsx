@@ -44,7 +44,7 @@ function TaskRow({ todo }: { todo: Todo }) {
         type="button"
         aria-label="Delete task"
         onClick={() => void removeTodo(todo.id)}
-        className={cn("text-muted-foreground hover:text-white light:hover:text-black", !todo.done && "opacity-0 group-hover:opacity-100")}
+        className={cn("text-muted-foreground hover:text-white light:hover:text-black", !todo.done && "opacity-0 focus-visible:opacity-100 group-hover:opacity-100 group-focus-within:opacity-100")}
       >
         <Trash2 className="h-3 w-3" />
       </button>

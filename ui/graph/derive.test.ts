@@ -130,6 +130,7 @@ describe("noteLabel", () => {
     ["", "Untitled"],
     ["a".repeat(25), "a".repeat(25)],
     ["a".repeat(26), "a".repeat(25) + "..."],
+    ["a".repeat(24) + "😀", "a".repeat(24) + "..."],
   ])("%j is labelled %j", (title, label) => {
     expect(noteLabel(title)).toBe(label);
   });

@@ -24,6 +24,7 @@ import type { Note } from "../stores/types";
 import { useCanvasEdges, useCanvasNodes } from "./canvas-state";
 import { linkWrites } from "./connect";
 import { deriveGraph, graphCounts, type GraphCounts } from "./derive";
+import { ScreenDragThreshold } from "./drag-threshold";
 import { NODE_TYPES } from "./graph-node";
 import { GraphHeader } from "./header";
 import { keepShown } from "./keep-shown";
@@ -47,9 +48,6 @@ export const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
 const MASK_COLOUR = "var(--graph-mask, rgba(0,0,0,0.6))";
 const PANEL_CLASS = "glass rounded-lg border-border";
 const EMPTY_GRAPH: Graph = { nodes: [], edges: [] };
-// A press must move the pointer this far (px) before it drags: a plain click is no drag
-// and stores no position.
-const DRAG_THRESHOLD = 1;
 
 function minimapColour(node: Node): string {
   if (node.id.startsWith("note-")) return "var(--graph-node-clr, #ffffff)";
@@ -226,9 +224,9 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
                 deleteKeyCode="Delete"
                 edgesUpdatable={false}
                 selectNodesOnDrag={false}
-                nodeDragThreshold={DRAG_THRESHOLD}
                 defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
               >
+                <ScreenDragThreshold />
                 <Background variant={BackgroundVariant.Dots} gap={20} size={1} color={DOT_COLOUR} />
                 <Controls showInteractive={false} className={PANEL_CLASS} />
                 <MiniMap nodeColor={minimapColour} maskColor={MASK_COLOUR} className={PANEL_CLASS} />

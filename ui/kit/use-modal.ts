@@ -3,6 +3,7 @@
 // backdrop closes it only on a click that both began and ended on the backdrop (a text
 // selection dragged out of the panel and released outside is no such click).
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import { isTabKey } from "./tab-key";
 
 const TABBABLE = [
   "a[href]",
@@ -74,7 +75,7 @@ export function useModal<T extends HTMLElement = HTMLDivElement>(
     const held = panel.current;
     if (held && !held.contains(document.activeElement)) held.focus();
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || !panel.current) return;
+      if (!isTabKey(event) || !panel.current) return;
       if (wrapFocus(panel.current, event.shiftKey)) event.preventDefault();
     };
     document.addEventListener("keydown", onKeyDown, true);

@@ -60,8 +60,31 @@ describe("truncateText", () => {
     ["exactly n characters stay whole", "abcde", 5, "abcde"],
     ["n + 1 characters give the first n and an ellipsis", "abcdef", 5, "abcde..."],
     ["an empty text stays empty", "", 0, ""],
+    ["an emoji that ends at n stays whole", "ab😀", 4, "ab😀"],
+    ["an emoji across the cut is left out whole", "abc😀d", 4, "abc..."],
+    ["an emoji after the cut is not touched", "abcd😀", 4, "abcd..."],
+    ["an accent written after its letter stays with it", "abce\u0301f", 4, "abc..."],
+    ["a letter whose accent is at n goes with it", "abcde\u0301", 5, "abcd..."],
+    ["a family joined by joiners is left out whole", "ab👩\u200d👩\u200d👧z", 4, "ab..."],
+    ["a flag is left out whole, not halved", "a🇩🇪🇫🇷", 3, "a..."],
+    ["a flag before the cut stays whole", "a🇩🇪🇫🇷", 5, "a🇩🇪..."],
+    ["a skin tone stays with its hand", "ab👋🏽c", 4, "ab..."],
+    ["one character longer than n keeps whole code points of it", "e" + "\u0301".repeat(9), 4, "e\u0301\u0301\u0301..."],
+    ["one character longer than n is not cut inside an emoji half", "😀\u0301\u0301", 1, "..."],
   ])("%s", (_name, text, n, expected) => {
     expect(truncateText(text, n)).toBe(expected);
+  });
+
+  it.each([
+    ["a title", "a" + "😀".repeat(100), 60, "a" + "😀".repeat(29)],
+    ["a card preview", "😀".repeat(100), 120, "😀".repeat(60)],
+    ["a graph label", "x" + "😀".repeat(20), 25, "x" + "😀".repeat(12)],
+  ])("cuts %s of emoji into whole ones, never more than n units", (_name, text, n, kept) => {
+    const cut = truncateText(text, n);
+    expect(cut).toBe(kept + "...");
+    expect(kept.length).toBeLessThanOrEqual(n);
+    // Valid text comes back from UTF-8 unchanged; a lone surrogate half would come back as U+FFFD.
+    expect(new TextDecoder().decode(new TextEncoder().encode(cut))).toBe(cut);
   });
 });
 

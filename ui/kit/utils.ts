@@ -50,9 +50,27 @@ export function generateId(): string {
   return Math.random().toString(36).substring(2);
 }
 
-/** The text itself when it has at most n UTF-16 code units, else its first n and "...". */
+const GRAPHEMES = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+/**
+ * The text itself when it has at most n UTF-16 code units, else at most its first n and
+ * "...": the cut falls where one character ends, so no emoji is split into halves and no
+ * accent or joined emoji part is parted from what it belongs to.
+ */
 export function truncateText(text: string, n: number): string {
-  return text.length <= n ? text : text.slice(0, n) + "...";
+  return text.length <= n ? text : text.slice(0, characterEnd(text, n)) + "...";
+}
+
+/** The last place at or before unit n of `text` that parts no character. */
+function characterEnd(text: string, n: number): number {
+  // Whether a character ends at n depends on what comes before n and on the whole
+  // character after it (at most two units), so the rest of a long text is not read.
+  const start = GRAPHEMES.segment(text.slice(0, n + 2)).containing(n)!.index;
+  if (start > 0 || n === 0) return start;
+  // One character longer than n units (a letter under a pile of marks): keep whole code
+  // points of it rather than nothing.
+  const high = text.charCodeAt(n - 1);
+  return high >= 0xd800 && high <= 0xdbff ? n - 1 : n;
 }
 
 /** True when nothing but white space is left after trimming both ends. */

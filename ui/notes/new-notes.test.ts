@@ -10,9 +10,9 @@ describe("deriveTitle", () => {
     ["61 characters give the first 60 and an ellipsis", ascii(61), null, ascii(60) + "..."],
     ["a title field wins whatever the length", ascii(200), "Mine", "Mine"],
     ["an empty title field counts as none", "short", "", "short"],
-    // Cut in UTF-16 code units: the emoji's second half falls away, leaving a lone
-    // surrogate that the bridge stores as U+FFFD.
-    ["59 ASCII characters and an emoji", ascii(59) + "😀", null, ascii(59) + "\ud83d..."],
+    // Counted in UTF-16 code units, cut only where a character ends.
+    ["59 ASCII characters and an emoji", ascii(59) + "😀", null, ascii(59) + "..."],
+    ['an "a" and a hundred emoji', "a" + "😀".repeat(100), null, "a" + "😀".repeat(29) + "..."],
   ])("%s", (_name, content, title, expected) => {
     expect(deriveTitle(content, title)).toBe(expected);
   });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { aNote } from "../tests/note-fixture";
+import type { Note } from "../stores/types";
 import { dropdownMatches, listMatches, matchesList, matchesSearchBar, shownTitle } from "./search";
 
 const note = aNote({
@@ -34,6 +35,22 @@ describe("the two matching rules", () => {
     const before = aNote({ title: "old" });
     expect(matchesList(before, "new")).toBe(false);
     expect(matchesList({ ...before, title: "new" }, "new")).toBe(true);
+  });
+});
+
+describe("texts that look the same", () => {
+  const composed = "caf\u00e9";
+  const decomposed = "cafe\u0301";
+
+  it.each<[string, Partial<Note>, string]>([
+    ["a composed query finds a decomposed title", { title: `${decomposed} list` }, composed],
+    ["a decomposed query finds composed content", { content: `at the ${composed}` }, decomposed],
+    ["a decomposed query in capitals finds a composed tag", { tags: [composed] }, "CAFE\u0301"],
+    ["a composed query finds a decomposed entity in the list", { entities: [`${decomposed} Central`] }, composed],
+  ])("%s", (_name, fields, query) => {
+    const note = aNote({ title: "t", content: "c", ...fields });
+    expect(matchesList(note, query)).toBe(true);
+    expect(matchesSearchBar(note, query)).toBe(!fields.entities);
   });
 });
 

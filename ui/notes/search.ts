@@ -1,5 +1,6 @@
 // The two matching rules over the shared search text. The query is used as typed (not
-// trimmed) and both sides are lower-cased; matches keep the store's order.
+// trimmed) and both sides are lower-cased and composed alike (NFC), so an accent typed as
+// its own mark finds the same letter written as one; matches keep the store's order.
 import type { Note } from "../stores/types";
 
 /** The search bar's drop-down shows at most this many matches. */
@@ -12,8 +13,11 @@ export function shownTitle(note: Note): string {
   return note.title || UNTITLED;
 }
 
-// Lower-cased texts per note object: the list is replaced only by a re-read, so a
-// keystroke lower-cases nothing again.
+/** A text as the rules compare it. */
+const fold = (text: string) => text.toLowerCase().normalize("NFC");
+
+// Folded texts per note object: the list is replaced only by a re-read, so a keystroke
+// folds nothing again.
 interface Folded {
   base: string[];
   entities: string[];
@@ -24,8 +28,8 @@ function foldedTexts(note: Note): Folded {
   let texts = folded.get(note);
   if (!texts) {
     texts = {
-      base: [note.title, note.content, ...note.tags].map((t) => t.toLowerCase()),
-      entities: note.entities.map((t) => t.toLowerCase()),
+      base: [note.title, note.content, ...note.tags].map(fold),
+      entities: note.entities.map(fold),
     };
     folded.set(note, texts);
   }
@@ -35,7 +39,7 @@ function foldedTexts(note: Note): Folded {
 /** The notes list's rule: title, content, a tag or an entity; an empty query matches all. */
 export function matchesList(note: Note, query: string): boolean {
   if (query === "") return true;
-  const q = query.toLowerCase();
+  const q = fold(query);
   const { base, entities } = foldedTexts(note);
   return base.some((t) => t.includes(q)) || entities.some((t) => t.includes(q));
 }
@@ -43,7 +47,7 @@ export function matchesList(note: Note, query: string): boolean {
 /** The search bar's rule: title, content or a tag (not entities); an empty query matches none. */
 export function matchesSearchBar(note: Note, query: string): boolean {
   if (query === "") return false;
-  const q = query.toLowerCase();
+  const q = fold(query);
   return foldedTexts(note).base.some((t) => t.includes(q));
 }
 

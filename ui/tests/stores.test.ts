@@ -277,13 +277,13 @@ const noteCases: StoreCase[] = [
     },
   },
   {
-    name: "a derived title cut inside an emoji is still stored",
+    name: "a derived title whose 60th unit falls inside an emoji is stored as the text before it",
     run: async ({ notes, host }) => {
       const { capturedNote } = await import("../notes/new-notes");
       const captured = capturedNote("x".repeat(59) + "😀 and more", null, null, null, new Date().toISOString());
       expect(await notes.getState().addNote(captured)).toBe(true);
       expect(notes.getState().notes).toEqual([captured]);
-      expect(await host.sql("SELECT title FROM notes")).toEqual([{ title: "x".repeat(59) + "\ufffd..." }]);
+      expect(await host.sql("SELECT title FROM notes")).toEqual([{ title: "x".repeat(59) + "..." }]);
     },
   },
   {
