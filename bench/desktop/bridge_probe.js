@@ -3,7 +3,8 @@
 // window.__qvBridge as the web UI does; in the bare window it posts the same bytes as raw
 // script messages and through the scheme, whose handlers answer at once. Both windows
 // also carry messages of a few sizes by each channel (a script message, a POST to the
-// scheme), where the choice between them is made. Writes one line "RESULT {...}" of times in milliseconds, RUNS of
+// scheme), where the choice between them is made; in ours they lack the bridge's key and
+// are refused before any parse, so they time the channel itself. Writes one line "RESULT {...}" of times in milliseconds, RUNS of
 // each, taken in turn so that load hits both alike.
 (() => {
   const RUNS = 5;
