@@ -51,8 +51,12 @@ void ConnectionWatch::head_in(Connection* connection, bool with_token) {
   std::lock_guard lock(mutex_);
   connection->waiting = false;
   if (with_token && !connection->trusted) {
+    // The token holder's connections are left to the server's own idle time-out, and
+    // give their duplicate back: a second descriptor each would halve how many it can hold.
     connection->trusted = true;
     --untrusted_;
+    if (connection->socket >= 0) ::close(connection->socket);
+    connection->socket = -1;
   }
 }
 
@@ -79,7 +83,8 @@ void ConnectionWatch::watch() {
   while (!stopping_) {
     const auto now = Clock::now();
     for (Connection& connection : connections_)
-      if (connection.waiting && !connection.cut && now - connection.waiting_since >= HEAD_TIME) cut(connection);
+      if (!connection.trusted && connection.waiting && !connection.cut && now - connection.waiting_since >= HEAD_TIME)
+        cut(connection);
     wake_.wait_for(lock, std::chrono::milliseconds(500));
   }
 }

@@ -5,6 +5,7 @@
 // loopback every client has the same address, so the token is what tells them apart):
 // past it the oldest of them still waiting for a head is cut. A connection is cut by
 // shutting its socket down, which its own server thread then sees as the client gone.
+// Once a connection has shown the token it is the server's alone, under its idle time-out.
 #pragma once
 
 #include <chrono>
