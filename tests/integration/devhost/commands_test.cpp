@@ -19,6 +19,7 @@
 #include "tests/integration/devhost/devhost_process.hpp"
 #include "tests/support/calls.hpp"
 #include "tests/support/held_model_server.hpp"
+#include "tests/support/sanitizer.hpp"
 #include "tests/unit/analysis/fake_server.hpp"
 
 namespace {
@@ -64,10 +65,15 @@ constexpr char VERSION_CALL[] = R"({"cmd":"get_app_version"})";
 constexpr char VERSION_ANSWER[] = R"(200 {"ok":true,"value":"1.0.0"})";
 
 // The host's address space limited, so that a read without a cap fails instead of
-// taking the machine's memory.
+// taking the machine's memory. A host built with AddressSanitizer cannot run under such a
+// limit; there the peak-memory checks alone catch a read without a cap.
 void limit_memory(const DevHostProcess& host) {
+#if defined(QV_ADDRESS_SANITIZER)
+  (void)host;
+#else
   const rlimit limit{rlim_t(8) << 30, rlim_t(8) << 30};
   ASSERT_EQ(::prlimit(host.pid(), RLIMIT_AS, &limit, nullptr), 0);
+#endif
 }
 
 // How many descriptors of the process are open on `path`.

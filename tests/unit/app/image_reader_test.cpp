@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/posix.hpp"
+#include "tests/support/sanitizer.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
@@ -109,12 +110,7 @@ TEST(ReadImage, WhatIsNotARegularFileIsRefusedAtOnce) {
 
 // AddressSanitizer's allocator ends the process when memory runs out instead of throwing,
 // so this runs in the plain build only.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_ADDRESS_SANITIZER
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(QV_ADDRESS_SANITIZER)
+#if !defined(QV_ADDRESS_SANITIZER)
 // Reads `file` with the address space limited to 16 MiB more than is in use: 0 when the
 // read fails with the system's text for memory running out.
 int read_with_little_memory(const fs::path& file) {
