@@ -255,9 +255,13 @@ class SqlService final : public shell::Service {
         it = open_.erase(it);
       }
     }
-    // Queries still running are stopped; their connections close when they let go.
+    // Queries still running are stopped; their connections close when they let go. The
+    // idle ones close here, before the answer, so that a closed database is whole in its
+    // file when the caller hears of it.
+    const bool closed = !closing.empty();
     for (const auto& pool : closing) pool->close();
-    return answer(call, !closing.empty());
+    closing.clear();
+    return answer(call, closed);
   }
 
   std::shared_ptr<Pool> find(const std::string& url) {
