@@ -36,32 +36,38 @@ function foldedTexts(note: Note): Folded {
   return texts;
 }
 
-/** The notes list's rule: title, content, a tag or an entity; an empty query matches all. */
-export function matchesList(note: Note, query: string): boolean {
-  if (query === "") return true;
-  const q = fold(query);
+// The rules over a query already folded, so that a search over the list folds it once.
+const inList = (note: Note, q: string) => {
   const { base, entities } = foldedTexts(note);
   return base.some((t) => t.includes(q)) || entities.some((t) => t.includes(q));
+};
+const inSearchBar = (note: Note, q: string) => foldedTexts(note).base.some((t) => t.includes(q));
+
+/** The notes list's rule: title, content, a tag or an entity; an empty query matches all. */
+export function matchesList(note: Note, query: string): boolean {
+  return query === "" || inList(note, fold(query));
 }
 
 /** The search bar's rule: title, content or a tag (not entities); an empty query matches none. */
 export function matchesSearchBar(note: Note, query: string): boolean {
-  if (query === "") return false;
-  const q = fold(query);
-  return foldedTexts(note).base.some((t) => t.includes(q));
+  return query !== "" && inSearchBar(note, fold(query));
 }
 
 /** The notes the list shows for `query`, in store order. */
 export function listMatches(notes: readonly Note[], query: string): Note[] {
-  return query === "" ? [...notes] : notes.filter((n) => matchesList(n, query));
+  if (query === "") return [...notes];
+  const q = fold(query);
+  return notes.filter((n) => inList(n, q));
 }
 
 /** The first matches the drop-down shows for `query`, in store order. */
 export function dropdownMatches(notes: readonly Note[], query: string): Note[] {
   const shown: Note[] = [];
+  if (query === "") return shown;
+  const q = fold(query);
   for (const note of notes) {
     if (shown.length === DROPDOWN_LIMIT) break;
-    if (matchesSearchBar(note, query)) shown.push(note);
+    if (inSearchBar(note, q)) shown.push(note);
   }
   return shown;
 }
