@@ -177,8 +177,12 @@ describe.skipIf(skip)("knowledge graph", () => {
     const { host, page } = await openGraph({ notes: APART });
     const zoomOutButton = page.locator(".react-flow__controls-zoomout");
     if (zoomOut) {
-      while (await zoomOutButton.isEnabled()) await zoomOutButton.click();
-      expect(await page.locator(".react-flow__viewport").evaluate((e) => (e as HTMLElement).style.transform)).toMatch(/scale\(0\.2\)/);
+      // A click's zoom lands a frame later, so the button can turn disabled between the
+      // look and the click: the click is forced, and a disabled button ignores it.
+      await eventually(async () => {
+        if (await zoomOutButton.isEnabled()) await zoomOutButton.click({ force: true });
+        return page.locator(".react-flow__viewport").evaluate((e) => (e as HTMLElement).style.transform);
+      }).toMatch(/scale\(0\.2\)/);
     }
     for (const [dx, dy] of [[1, 0], [0, 2], [3, 0], [2, 2]]) {
       const from = await centre(node(page, "note-right"));
