@@ -86,6 +86,13 @@ void set_execution_time(sqlite3* db, std::int64_t version, std::int64_t nanoseco
   sqlite3_finalize(stmt);
 }
 
+// Refuses a recorded migration whose text is no longer the registered one.
+Result<Unit> check_checksum(const Migration& m, const Recorded& row) {
+  if (row.checksum != migration_checksum(m.sql))
+    return fail(text::migration(m.version) + std::string(text::checksum_changed));
+  return Unit{};
+}
+
 // The refusals that concern the record as a whole.
 Result<Unit> check_record(const std::map<std::int64_t, Recorded>& rows, const std::set<std::int64_t>& known) {
   for (const auto& [version, row] : rows) {
@@ -179,8 +186,8 @@ Result<Schema> schema_of_record(const std::vector<Migration>& list, const std::m
   for (const Migration& m : list) {
     auto found = rows.find(m.version);
     if (found == rows.end()) continue;
-    if (found->second.checksum != migration_checksum(m.sql))
-      return fail(text::migration(m.version) + std::string(text::checksum_changed));
+    auto unchanged = check_checksum(m, found->second);
+    if (!unchanged) return fail(unchanged.error());
     auto applied = exec(db, std::string(m.sql), text::migration(m.version) + std::string(text::migration_failed));
     if (!applied) return fail(applied.error());
   }
@@ -259,8 +266,8 @@ Result<Unit> migrate(Connection& connection, const std::vector<Migration>& list,
     for (; next < list.size(); ++next) {
       auto found = rows->find(list[next].version);
       if (found == rows->end()) break;
-      if (found->second.checksum != migration_checksum(list[next].sql))
-        return rollback(fail(text::migration(list[next].version) + std::string(text::checksum_changed)));
+      auto unchanged = check_checksum(list[next], found->second);
+      if (!unchanged) return rollback(unchanged);
     }
     if (next == list.size()) return exec(db, "COMMIT", text::finish_failed);
 
