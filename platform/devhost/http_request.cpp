@@ -7,17 +7,10 @@
 
 #include "platform/devhost/devhost.hpp"
 #include "platform/services/common/json_text.hpp"
+#include "platform/shell/bridge_script.hpp"
 
 namespace qv::devhost {
 namespace {
-
-// Compares in time independent of where the texts differ.
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
 
 std::string header(MHD_Connection* connection, const char* name) {
   const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
@@ -27,7 +20,7 @@ std::string header(MHD_Connection* connection, const char* name) {
 }  // namespace
 
 bool has_token(MHD_Connection* connection, std::string_view token) {
-  return same_secret(header(connection, TOKEN_HEADER.data()), token);
+  return shell::same_secret(header(connection, TOKEN_HEADER.data()), token);
 }
 
 std::optional<Answer> screen(MHD_Connection* connection, std::string_view path, std::string_view method,

@@ -337,7 +337,7 @@ void AppWindow::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 void AppWindow::take(std::string_view text, std::unique_ptr<PageAnswer> answer) {
   // Any frame may post to the handler, and a frame of another origin may make requests;
   // only the script in the top frame knows the key.
-  if (text.substr(0, bridge_key_.size()) != bridge_key_) {
+  if (!shell::same_secret(text.substr(0, bridge_key_.size()), bridge_key_)) {
     answer->deliver({false, std::string(BRIDGE_REFUSED)});
     return;
   }

@@ -3,7 +3,8 @@
 // each call, writes its message ({id, cmd, args} as JSON text) and settles the promise
 // with the value or one plain error text; a call whose arguments cannot become JSON
 // rejects like any other. How a message reaches the host and its answer comes back is
-// the backend's: its transport.
+// the backend's: its transport. The per-run secret that a transport carries is made and
+// checked here too.
 #pragma once
 
 #include <string>
@@ -20,5 +21,9 @@ std::string bridge_script(std::string_view transport);
 
 // A new secret of 64 hexadecimal characters (32 random bytes).
 Result<std::string> new_secret();
+
+// Whether `given` is `secret`, compared in a time that does not depend on where they
+// differ, so that a wrong guess tells nothing of how much of it was right.
+bool same_secret(std::string_view given, std::string_view secret);
 
 }  // namespace qv::shell
