@@ -2,7 +2,6 @@
 // large is refused and one being read holds no other call, a model server's reply past
 // the cap takes no more memory than the cap, and however many analyses wait on a model
 // server, only a few hold a thread and a socket while the host's other calls go on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,38 +18,23 @@
 #include "tests/integration/devhost/devhost_process.hpp"
 #include "tests/support/calls.hpp"
 #include "tests/support/held_model_server.hpp"
+#include "tests/support/proc.hpp"
 #include "tests/support/sanitizer.hpp"
+#include "tests/support/sparse_file.hpp"
 #include "tests/unit/analysis/fake_server.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qv::test::descriptor_count;
 using qv::test::HeldModelServer;
+using qv::test::make_sparse;
+using qv::test::peak_resident;
+using qv::test::thread_count;
 using qv::testing::DevHostProcess;
 using namespace std::chrono_literals;
 
 constexpr std::size_t MiB = std::size_t(1) << 20;
-
-// A number from the process's status file ("VmHWM", "Threads"), in its own unit.
-std::size_t status_field(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(name + ":", 0) == 0) return std::size_t(std::stoull(line.substr(name.size() + 1)));
-  return 0;
-}
-
-std::size_t descriptor_count(pid_t pid) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
-  return n;
-}
-
-void make_sparse(const fs::path& file, off_t size) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(::ftruncate(fd, size), 0);
-  ::close(fd);
-}
 
 std::string image_call(const fs::path& path) {
   return R"({"cmd":"read_image_base64","args":{"path":)" + qv::shell::json_string(path.string()) + "}}";
@@ -101,7 +85,7 @@ TEST(DevHostCommands, AnImagePastTheCapIsRefused) {
     EXPECT_EQ(host.call(image_call(path)), TOO_LARGE);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   }
-  EXPECT_LT(status_field(host.pid(), "VmHWM") << 10, 1024 * MiB) << "peak memory of the host";
+  EXPECT_LT(peak_resident(host.pid()), 1024 * MiB) << "peak memory of the host";
   EXPECT_EQ(host.call(VERSION_CALL), VERSION_ANSWER);
 }
 
@@ -148,7 +132,7 @@ TEST(DevHostCommands, ModelRepliesPastTheCapAreBadResponsesInBoundedMemory) {
     });
   for (auto& thread : calls) thread.join();
   for (const std::string& answer : answers) EXPECT_EQ(answer, R"(200 {"ok":false,"error":"OLLAMA_BAD_RESPONSE"})");
-  EXPECT_LT(status_field(host.pid(), "VmHWM") << 10, 512 * MiB) << "peak memory of the host";
+  EXPECT_LT(peak_resident(host.pid()), 512 * MiB) << "peak memory of the host";
 }
 
 // Three hundred analyses against a model server that holds its replies, with the host's
@@ -171,7 +155,7 @@ TEST(DevHostCommands, FewModelCallsRunAtOnceAndTheHostsOtherCallsGoOn) {
   ASSERT_TRUE(qv::test::eventually([&] { return descriptor_count(host.pid()) >= CALLS; }, 60));
   std::this_thread::sleep_for(2s);
   EXPECT_LE(model.holding(), 4) << "analyses at the server at once";
-  EXPECT_LT(status_field(host.pid(), "Threads"), std::size_t(CALLS) + 64);
+  EXPECT_LT(thread_count(host.pid()), std::size_t(CALLS) + 64);
   EXPECT_LT(descriptor_count(host.pid()), std::size_t(CALLS) + 64);
 
   const fs::path image = host.home_dir() / "a.png";

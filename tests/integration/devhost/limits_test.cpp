@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,10 +24,14 @@
 
 #include "tests/integration/devhost/devhost_process.hpp"
 #include "tests/support/held_model_server.hpp"
+#include "tests/support/proc.hpp"
 
 namespace {
 
+using qv::test::address_space;
 using qv::test::HeldModelServer;
+using qv::test::peak_resident;
+using qv::test::thread_count;
 using qv::testing::DevHostProcess;
 using namespace std::chrono_literals;
 
@@ -84,30 +87,6 @@ int answer_status(int fd, std::chrono::milliseconds wait) {
     got.append(buffer, std::size_t(n));
   }
   return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
-}
-
-// The process's address space in bytes.
-std::size_t address_space(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::size_t(std::stoull(line.substr(7))) << 10;
-  return 0;
-}
-
-// The process's threads.
-int thread_count(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  return 0;
-}
-
-// The process's peak resident memory in bytes.
-std::size_t peak_resident(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::size_t(std::stoull(line.substr(6))) << 10;
-  return 0;
 }
 
 // Everything that arrives on `fd` until it closes (or `wait` ends): its size and its last
@@ -240,7 +219,7 @@ TEST(DevHostLimits, ATrickleWithoutTheTokenHoldsNeitherPlacesNorThreads) {
       for (int i = 0; i < 40 && !stop; ++i) std::this_thread::sleep_for(100ms);
     }
   });
-  int most_threads = 0;
+  std::size_t most_threads = 0;
   while (std::chrono::steady_clock::now() - opened < IDLE + MARGIN + 4s) {
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})")

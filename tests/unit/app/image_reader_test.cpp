@@ -9,19 +9,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "base/posix.hpp"
+#include "tests/support/proc.hpp"
 #include "tests/support/sanitizer.hpp"
+#include "tests/support/sparse_file.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qv;
+using qv::test::make_sparse;
 using qv::test::TempFolder;
 
 struct ImageCase {
@@ -114,10 +116,7 @@ TEST(ReadImage, WhatIsNotARegularFileIsRefusedAtOnce) {
 // Reads `file` with the address space limited to 16 MiB more than is in use: 0 when the
 // read fails with the system's text for memory running out.
 int read_with_little_memory(const fs::path& file) {
-  std::ifstream status("/proc/self/status");
-  rlim_t in_use = 0;
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) in_use = rlim_t(std::stoull(line.substr(7))) << 10;
+  const rlim_t in_use = test::address_space(::getpid());
   const rlimit limit{in_use + (rlim_t(16) << 20), RLIM_INFINITY};
   if (in_use == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
   auto url = app::read_image_base64(file.string());
@@ -129,18 +128,10 @@ int read_with_little_memory(const fs::path& file) {
 TEST(ReadImageDeathTest, MemoryRunningOutIsAnErrorOfTheCall) {
   TempFolder folder;
   const fs::path file = folder.path() / "huge.png";
-  {
-    posix::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_EQ(::ftruncate(fd.get(), off_t(app::MAX_IMAGE_BYTES)), 0);
-  }
+  make_sparse(file, off_t(app::MAX_IMAGE_BYTES));
   EXPECT_EXIT(std::_Exit(read_with_little_memory(file)), ::testing::ExitedWithCode(0), "");
 }
 #endif
-
-void make_sparse(const fs::path& file, off_t size) {
-  posix::Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_EQ(::ftruncate(fd.get(), size), 0);
-}
 
 // No more than 64 MiB is read, whatever the file claims: a file as large is read whole;
 // one byte more, a sparse 1 GiB, or a file of the system's that claims 0 bytes and reads

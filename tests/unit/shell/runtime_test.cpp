@@ -4,20 +4,22 @@
 #include "platform/shell/runtime.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <list>
 #include <memory>
 #include <thread>
 
 #include "tests/support/calls.hpp"
+#include "tests/support/proc.hpp"
 
 namespace {
 
 using qv::shell::TaskRuntime;
+using qv::test::thread_count;
 
 // Set when the task holding it is destroyed, run or not.
 struct Witness {
@@ -28,13 +30,6 @@ struct Witness {
 
 // A bound on waiting for something that must happen, so a fault fails instead of hanging.
 constexpr auto MUST_HAPPEN = std::chrono::seconds(30);
-
-// The threads of this process.
-std::size_t thread_count() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
 
 TEST(TaskRuntime, NetworkTasksLeaveThePoolFree) {
   std::promise<void> open;
@@ -66,7 +61,7 @@ TEST(TaskRuntime, AtMostTheLanesRunAtOnceAndTheRestWaitTheirTurn) {
   std::shared_future<void> gate = open.get_future().share();
   std::atomic<int> running{0}, most{0}, ran{0};
   TaskRuntime runtime(1, 4, 1000);
-  const std::size_t threads_before = thread_count();
+  const std::size_t threads_before = thread_count(::getpid());
   for (int i = 0; i < TASKS; ++i) {
     ASSERT_TRUE(runtime.spawn_waiting([&, gate] {
       const int now = ++running;
@@ -81,7 +76,7 @@ TEST(TaskRuntime, AtMostTheLanesRunAtOnceAndTheRestWaitTheirTurn) {
   std::promise<void> pool_ran;
   runtime.spawn([&pool_ran] { pool_ran.set_value(); });
   EXPECT_EQ(pool_ran.get_future().wait_for(MUST_HAPPEN), std::future_status::ready);
-  EXPECT_LT(thread_count(), threads_before + 10) << "threads made for waiting tasks";
+  EXPECT_LT(thread_count(::getpid()), threads_before + 10) << "threads made for waiting tasks";
   open.set_value();
   EXPECT_TRUE(qv::test::eventually([&] { return ran.load() == TASKS; }, 30));
   EXPECT_EQ(most.load(), 4);
