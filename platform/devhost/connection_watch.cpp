@@ -1,13 +1,16 @@
 // The connections' deadlines and the bound on those without the token.
 #include "platform/devhost/connection_watch.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace qv::devhost {
 
 // The socket is a duplicate of the server's own, so that shutting it down can never
-// reach a descriptor the server has closed and the process opened again for something else.
+// reach a descriptor the server has closed and the process opened again for something else;
+// like the server's, it is closed on exec, so a program started from the host cannot
+// keep the connection open past its cut.
 struct ConnectionWatch::Connection {
   int socket = -1;
   std::chrono::steady_clock::time_point waiting_since;
@@ -33,7 +36,7 @@ ConnectionWatch::~ConnectionWatch() {
 ConnectionWatch::Connection* ConnectionWatch::opened(int socket) {
   std::lock_guard lock(mutex_);
   Connection& added = connections_.emplace_back();
-  added.socket = socket >= 0 ? ::dup(socket) : -1;
+  added.socket = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
   added.waiting_since = Clock::now();
   added.at = std::prev(connections_.end());
   if (++untrusted_ > UNTRUSTED_LIMIT) {

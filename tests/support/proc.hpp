@@ -1,7 +1,8 @@
 // Test support: what /proc tells of a running process (the test's own or a host it
-// started): its threads, its open descriptors and its memory.
+// started): its threads, its open descriptors and sockets, and its memory.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace qv::test {
 
@@ -35,6 +38,26 @@ inline std::size_t descriptor_count(pid_t pid) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
     ++n;
   return n;
+}
+
+struct OpenSocket {
+  std::string descriptor;
+  bool close_on_exec;
+};
+
+// The process's open sockets, each with whether a program it starts would inherit it.
+inline std::vector<OpenSocket> open_sockets(pid_t pid) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+  std::vector<OpenSocket> sockets;
+  std::error_code gone;  // a descriptor closed while the folder is read
+  for (const auto& entry : std::filesystem::directory_iterator(proc / "fd")) {
+    if (std::filesystem::read_symlink(entry.path(), gone).string().rfind("socket:", 0) != 0) continue;
+    std::ifstream info(proc / "fdinfo" / entry.path().filename());
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("flags:", 0) == 0)
+        sockets.push_back({entry.path().filename().string(), (std::stoul(line.substr(6), nullptr, 8) & O_CLOEXEC) != 0});
+  }
+  return sockets;
 }
 
 }  // namespace qv::test

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/integration/devhost/devhost_process.hpp"
+#include "tests/support/calls.hpp"
 #include "tests/support/held_model_server.hpp"
 #include "tests/support/proc.hpp"
 
@@ -181,6 +182,22 @@ TEST(DevHostLimits, ConnectionsWithoutAWholeRequestAreCutAndLockNoOneOut) {
   EXPECT_EQ(host.call(R"({"cmd":"get_app_version"})"), R"(200 {"ok":true,"value":"1.0.0"})");
   for (int fd : idle)
     if (fd >= 0) ::close(fd);
+}
+
+// Every socket of the host is closed on exec, the watch's duplicates of the connections
+// that have not shown the token too: a program started from the host could otherwise
+// hold a connection open past its cut.
+TEST(DevHostLimits, EverySocketOfTheHostIsClosedOnExec) {
+  constexpr std::size_t WAITING = 8;
+  DevHostProcess host;
+  std::vector<int> waiting;
+  for (std::size_t i = 0; i < WAITING; ++i) waiting.push_back(connect_to(host));
+  // The listening socket, then each connection's own and the watch's duplicate.
+  ASSERT_TRUE(qv::test::eventually([&] { return qv::test::open_sockets(host.pid()).size() >= 1 + 2 * WAITING; }))
+      << qv::test::open_sockets(host.pid()).size() << " sockets";
+  for (const auto& socket : qv::test::open_sockets(host.pid()))
+    EXPECT_TRUE(socket.close_on_exec) << "descriptor " << socket.descriptor;
+  for (int fd : waiting) ::close(fd);
 }
 
 // A client without the token opens a thousand connections and sends each a byte of a
