@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace qv::devhost {
 
 // The socket is a duplicate of the server's own, so that shutting it down can never
@@ -84,11 +86,19 @@ void ConnectionWatch::cut(Connection& connection) {
 void ConnectionWatch::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
+    // Wakes at the first deadline: one set while it sleeps is a whole HEAD_TIME away, so
+    // none falls before this wake.
     const auto now = Clock::now();
-    for (Connection& connection : connections_)
-      if (!connection.trusted && connection.waiting && !connection.cut && now - connection.waiting_since >= HEAD_TIME)
+    auto wake = now + HEAD_TIME;
+    for (Connection& connection : connections_) {
+      if (connection.trusted || !connection.waiting || connection.cut) continue;
+      const auto due = connection.waiting_since + HEAD_TIME;
+      if (due <= now)
         cut(connection);
-    wake_.wait_for(lock, std::chrono::milliseconds(500));
+      else
+        wake = std::min(wake, due);
+    }
+    wake_.wait_until(lock, wake);
   }
 }
 
