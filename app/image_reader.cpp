@@ -81,7 +81,7 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
   if (::fstat(fd.get(), &info) != 0) return fail(posix::os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return fail(posix::os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(std::string(NOT_A_FILE));
-  if (info.st_size > off_t(MAX_IMAGE_BYTES)) return fail(std::string(TOO_LARGE));
+  if (info.st_size > off_t(MAX_IMAGE_BYTES)) return fail(too_large());
   const std::size_t expected = info.st_size > 0 ? std::size_t(info.st_size) : 0;
 
   std::string out;
@@ -102,7 +102,7 @@ Result<std::string> encode_file(const std::string& path, std::string_view head, 
       return fail(posix::os_error_text(error));
     if (got == 0) break;
     total += got;
-    if (total > MAX_IMAGE_BYTES) return fail(std::string(TOO_LARGE));  // the file grew, or claimed too little
+    if (total > MAX_IMAGE_BYTES) return fail(too_large());  // the file grew, or claimed too little
     const std::size_t need = at + encoded_size(got) + tail.size();
     if (need > out.size()) out.resize(std::min(std::max(need, out.size() * 2), most));
     encode_into(chunk.get(), got, out.data() + at);

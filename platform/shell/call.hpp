@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/size_text.hpp"
 #include "platform/shell/json.hpp"
 #include "platform/shell/permission_table.hpp"
 
@@ -20,12 +21,12 @@ namespace qv::shell {
 // about 30 MB; an image at its size cap as a data URL, about 90 MB) and well below where
 // the window's engine stops taking answers (measured: a 300 MB array of numbers was not
 // taken in 3 minutes; a text of 250 MB took 35 s, of 800 MB over 2 minutes).
-inline constexpr std::size_t MAX_ANSWER = std::size_t(192) << 20;
-inline constexpr std::string_view ANSWER_TOO_LARGE = "The answer is larger than 192 MiB";
+inline constexpr std::size_t MAX_ANSWER = 192 * MiB;
+inline std::string answer_too_large() { return "The answer is larger than " + mib_text<MAX_ANSWER>(); }
 
 // The rest of a value's JSON text when the value is too large to hold at once: written
 // piece by piece by whoever sends the answer, on that sender's thread. A stream keeps its
-// whole text within MAX_ANSWER: past it, it fails with ANSWER_TOO_LARGE.
+// whole text within MAX_ANSWER: past it, it fails with answer_too_large().
 class ValueStream {
  public:
   virtual ~ValueStream() = default;
@@ -55,21 +56,21 @@ class Reply {
   explicit Reply(Sink sink, Pieces pieces = Pieces::joined)
       : state_(std::make_shared<State>(std::move(sink), pieces)) {}
 
-  // Answers with a value given as JSON text; past MAX_ANSWER, with ANSWER_TOO_LARGE.
+  // Answers with a value given as JSON text; past MAX_ANSWER, with answer_too_large().
   void resolve_json(std::string json_text) const {
-    if (json_text.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
+    if (json_text.size() > MAX_ANSWER) return reject(answer_too_large());
     send({true, std::move(json_text)});
   }
   // Answers with a value whose text is `first` followed by what `rest` writes. For a
   // sink of whole texts the rest is written here, on the caller's thread, and a failure
   // on the way rejects the call.
   void resolve_stream(std::string first, std::shared_ptr<ValueStream> rest) const {
-    if (first.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
+    if (first.size() > MAX_ANSWER) return reject(answer_too_large());
     if (state_->pieces == Pieces::streamed) return send({true, std::move(first), std::move(rest)});
     for (;;) {
       Result<bool> more = rest->next(first);
       if (!more) return reject(more.error());
-      if (first.size() > MAX_ANSWER) return reject(std::string(ANSWER_TOO_LARGE));
+      if (first.size() > MAX_ANSWER) return reject(answer_too_large());
       if (!*more) break;
     }
     rest.reset();

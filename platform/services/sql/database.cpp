@@ -360,7 +360,7 @@ Result<bool> RowWriter::write(std::string& out, std::size_t piece) {
     auto too_large = [&]() -> Result<bool> {
       finish();
       out.resize(row_start);
-      return fail(std::string(shell::ANSWER_TOO_LARGE));
+      return fail(shell::answer_too_large());
     };
     if (least > shell::MAX_ANSWER - std::min(written, shell::MAX_ANSWER)) return too_large();
     if (out.capacity() - out.size() < bound) reserve_text(out, std::max(2 * out.capacity(), out.size() + bound));

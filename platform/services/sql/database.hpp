@@ -91,7 +91,7 @@ class RowWriter {
 
   // Appends rows to `out` until it has grown by at least `piece` bytes or the rows end:
   // true while more follows, false once the array is complete. Fails with the error of
-  // the statement that failed, or with shell::ANSWER_TOO_LARGE (the row that would take
+  // the statement that failed, or with shell::answer_too_large() (the row that would take
   // the array past shell::MAX_ANSWER is not written); nothing more is written after that.
   Result<bool> write(std::string& out, std::size_t piece);
 

@@ -79,7 +79,7 @@ TEST(Reply, AnAnswerPastTheLargestIsRefusedWithItsText) {
     for (const Answer& answer : sent) {
       EXPECT_EQ(answer.ok, fits);
       if (fits) EXPECT_EQ(answer.payload.size(), size);
-      else EXPECT_EQ(answer.payload, ANSWER_TOO_LARGE);
+      else EXPECT_EQ(answer.payload, "The answer is larger than 192 MiB");
     }
   }
 }
