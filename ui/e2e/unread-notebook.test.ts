@@ -45,6 +45,8 @@ beforeAll(async () => {
 const alerts = (page: Page) => page.getByRole("alert").filter({ hasText: UNREAD });
 const dashboardLine = (page: Page) => page.locator("h1", { hasText: "Dashboard" }).locator("xpath=following-sibling::p").textContent();
 const statValues = (page: Page) => page.locator(".grid-cols-4 .text-2xl").allTextContents();
+const graphCounts = async (page: Page) =>
+  (await page.locator("div:has(> span.rounded-full.h-1\\.5)").allTextContents()).map((text) => text.trim());
 
 /** Every view that shows the notes says the notebook could not be read, with the host's text, and counts nothing. */
 async function expectUnreadEverywhere(page: Page): Promise<string> {
@@ -70,6 +72,7 @@ async function expectUnreadEverywhere(page: Page): Promise<string> {
   await page.getByRole("heading", { name: "Knowledge Graph" }).waitFor();
   await eventually(() => alerts(page).count()).toBe(1);
   expect(await page.locator(".react-flow").count()).toBe(0);
+  expect(await graphCounts(page)).toEqual(["—", "—", "—"]);
   await openView(page, "Dashboard");
   return told;
 }

@@ -62,6 +62,22 @@ it("shows a dialog's crash panel over the window, and Close closes the dialog an
   expect(container.textContent).toBe("child content");
 });
 
+it("takes the keyboard's focus into a dialog's crash panel, and gives it back where it was on Close", () => {
+  const opener = document.createElement("button");
+  document.body.append(opener);
+  opener.focus();
+  failing = new Error("bad value");
+  act(() => root.render(<ErrorBoundary onClose={() => {}}><Child /></ErrorBoundary>));
+  const panel = container.querySelector<HTMLElement>('[role="alertdialog"]')!;
+  expect(panel.contains(document.activeElement)).toBe(true);
+  expect(document.getElementById(panel.getAttribute("aria-labelledby")!)?.textContent).toBe("View crashed");
+
+  failing = null;
+  act(() => button("Close").click());
+  expect(document.activeElement).toBe(opener);
+  opener.remove();
+});
+
 it("offers Close only for a dialog", () => {
   failing = new Error("boom");
   act(() => root.render(<ErrorBoundary><Child /></ErrorBoundary>));

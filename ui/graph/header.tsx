@@ -4,15 +4,16 @@ import { Link2, Plus, Share2, Trash2 } from "lucide-react";
 import { Badge } from "../kit/badge";
 import { Button } from "../kit/button";
 import { IconHeading } from "../kit/icon-heading";
-import { UNKNOWN_COUNT } from "../notes/unread-notebook";
+import { shownCount } from "../notes/unread-notebook";
 import type { GraphCounts } from "./derive";
 
 export const CONNECT_HINT = "🔗 Connect mode — click & drag from any handle to connect notes";
 export const BROWSE_HINT = "Drag nodes · hover handles to connect · click to view · double-click to edit";
 
 interface GraphHeaderProps {
-  /** null while the notebook is unread: nothing is counted then. */
-  counts: GraphCounts | null;
+  counts: GraphCounts;
+  /** The notebook's read error: while it is unread, nothing is counted. */
+  readError: string | null;
   connectMode: boolean;
   nodeSelected: boolean;
   edgeSelected: boolean;
@@ -22,16 +23,16 @@ interface GraphHeaderProps {
   onRemove: () => void;
 }
 
-function Count({ dot, value }: { dot: string; value: number | undefined }) {
+function Count({ dot, value }: { dot: string; value: number | string }) {
   return (
     <Badge variant="outline" className="text-[10px]">
-      <span className={`h-1.5 w-1.5 rounded-full ${dot}`} /> {value ?? UNKNOWN_COUNT}
+      <span className={`h-1.5 w-1.5 rounded-full ${dot}`} /> {value}
     </Badge>
   );
 }
 
 function GraphHeaderView(props: GraphHeaderProps) {
-  const { counts, connectMode } = props;
+  const { counts, readError, connectMode } = props;
   const destructive = "text-xs text-destructive";
   return (
     <div className="flex shrink-0 items-center justify-between">
@@ -42,9 +43,9 @@ function GraphHeaderView(props: GraphHeaderProps) {
         <p className="text-sm text-muted-foreground">{connectMode ? CONNECT_HINT : BROWSE_HINT}</p>
       </div>
       <div className="flex items-center gap-2">
-        <Count dot="bg-white light:bg-black" value={counts?.notes} />
-        <Count dot="bg-white/50 light:bg-black/70" value={counts?.tags} />
-        <Count dot="bg-white/30 light:bg-black/50" value={counts?.entities} />
+        <Count dot="bg-white light:bg-black" value={shownCount(counts.notes, readError)} />
+        <Count dot="bg-white/50 light:bg-black/70" value={shownCount(counts.tags, readError)} />
+        <Count dot="bg-white/30 light:bg-black/50" value={shownCount(counts.entities, readError)} />
         <Button variant={connectMode ? "secondary" : "outline"} size="sm" className="text-xs" onClick={props.onToggleConnect}>
           <Link2 className="h-3 w-3" /> {connectMode ? "Done" : "Connect"}
         </Button>

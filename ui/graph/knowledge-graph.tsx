@@ -48,6 +48,7 @@ export const DOT_COLOUR = "var(--graph-bg-dot, rgba(255,255,255,0.05))";
 const MASK_COLOUR = "var(--graph-mask, rgba(0,0,0,0.6))";
 const PANEL_CLASS = "glass rounded-lg border-border";
 const EMPTY_GRAPH: Graph = { nodes: [], edges: [] };
+const NO_COUNTS: GraphCounts = { notes: 0, tags: 0, entities: 0 };
 
 function minimapColour(node: Node): string {
   if (node.id.startsWith("note-")) return "var(--graph-node-clr, #ffffff)";
@@ -189,7 +190,8 @@ export function KnowledgeGraph({ onOpenNote }: KnowledgeGraphProps) {
   return (
     <div className="flex h-full flex-col space-y-6 p-6">
       <GraphHeader
-        counts={readError !== null ? null : (shown.current?.counts ?? { notes: 0, tags: 0, entities: 0 })}
+        counts={shown.current?.counts ?? NO_COUNTS}
+        readError={readError}
         connectMode={connectMode}
         nodeSelected={selectedNode !== null}
         edgeSelected={selectedEdge !== null}

@@ -34,16 +34,13 @@ function readFallback(): GraphPositions {
   }
 }
 
-// The last save asked for; each runs after the one before it, so this one settles last.
-let lastSave: Promise<void> = Promise.resolve();
-
 /**
  * The stored map: the file's when the service answers (an empty map when the key is
  * empty), else the local storage's. Read once the saves under way are stored, so a view
  * opened again meanwhile shows the last drag. Never rejects.
  */
 export async function loadGraphPositions(): Promise<GraphPositions> {
-  await lastSave;
+  await saveInTurn.idle();
   let value: unknown;
   try {
     const { load } = await import("../platform/store");
@@ -95,6 +92,5 @@ const saveInTurn = oneAtATime(storePositions);
 
 /** Replaces the stored map with `positions` and saves the file at once. Never rejects. */
 export function saveGraphPositions(positions: GraphPositions): Promise<void> {
-  lastSave = saveInTurn(positions);
-  return lastSave;
+  return saveInTurn(positions);
 }

@@ -25,6 +25,8 @@ export interface ModalProps {
   onBackdropClick: () => void;
   /** The id of the panel's heading, which names the dialog. */
   labelledBy: string;
+  /** "alertdialog" for a panel that tells of a failure and waits for an answer. */
+  role?: "dialog" | "alertdialog";
   backdropMotion?: Motion;
   panelMotion?: Motion;
   panelClassName?: string;
@@ -35,6 +37,7 @@ export function Modal({
   open,
   onBackdropClick,
   labelledBy,
+  role = "dialog",
   backdropMotion = FADE,
   panelMotion = FADE_AND_RISE,
   panelClassName,
@@ -51,7 +54,7 @@ export function Modal({
         >
           <motion.div
             ref={panel}
-            role="dialog"
+            role={role}
             aria-modal="true"
             aria-labelledby={labelledBy}
             tabIndex={-1}

@@ -130,4 +130,17 @@ describe("oneAtATime", () => {
     expect(log).toEqual(["start a", "end a", "start b", "end b", "start c", "end c"]);
     expect(results.map((r) => r.status)).toEqual(["rejected", "fulfilled", "fulfilled"]);
   });
+
+  it("is idle once every write asked for so far has settled, and does not reject when the last one failed", async () => {
+    const log: string[] = [];
+    const write = oneAtATime(async (name: string, ms: number, fail = false) => {
+      await new Promise((resolve) => setTimeout(resolve, ms));
+      log.push(name);
+      if (fail) throw new Error(name);
+    });
+    const runs = Promise.allSettled([write("a", 20), write("b", 0, true)]);
+    await write.idle();
+    expect(log).toEqual(["a", "b"]);
+    await runs;
+  });
 });

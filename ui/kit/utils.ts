@@ -78,17 +78,28 @@ export function isBlank(text: string): boolean {
   return text.trim() === "";
 }
 
+/** A write run in turn, and a way to wait for the writes asked for so far. */
+export interface InTurn<A extends unknown[], R> {
+  (...args: A): Promise<R>;
+  /** Settles once every call made so far has settled; never rejects. */
+  idle(): Promise<void>;
+}
+
 /**
  * `write` run one call at a time, in the order of the calls: each starts once the one
  * before it has settled, so the value handed over last is the one stored last. The
  * returned promise settles with that call's own write.
  */
-export function oneAtATime<A extends unknown[], R = void>(write: (...args: A) => Promise<R>): (...args: A) => Promise<R> {
-  let last: Promise<unknown> = Promise.resolve();
-  return (...args) => {
+export function oneAtATime<A extends unknown[], R = void>(write: (...args: A) => Promise<R>): InTurn<A, R> {
+  let last: Promise<void> = Promise.resolve();
+  const inTurn = (...args: A) => {
     const run = last.then(() => write(...args));
     // A failed write must not hold back the ones after it.
-    last = run.catch(() => undefined);
+    last = run.then(
+      () => undefined,
+      () => undefined,
+    );
     return run;
   };
+  return Object.assign(inTurn, { idle: () => last });
 }
