@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/size_text.hpp"
 #include "platform/shell/json.hpp"
 #include "tests/integration/devhost/devhost_process.hpp"
 #include "tests/support/calls.hpp"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qv::MiB;
 using qv::test::descriptor_count;
 using qv::test::HeldModelServer;
 using qv::test::make_sparse;
@@ -33,8 +35,6 @@ using qv::test::peak_resident;
 using qv::test::thread_count;
 using qv::testing::DevHostProcess;
 using namespace std::chrono_literals;
-
-constexpr std::size_t MiB = std::size_t(1) << 20;
 
 std::string image_call(const fs::path& path) {
   return R"({"cmd":"read_image_base64","args":{"path":)" + qv::shell::json_string(path.string()) + "}}";

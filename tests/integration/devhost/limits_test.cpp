@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/size_text.hpp"
 #include "tests/integration/devhost/devhost_process.hpp"
 #include "tests/support/calls.hpp"
 #include "tests/support/held_model_server.hpp"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using qv::MiB;
 using qv::test::address_space;
 using qv::test::HeldModelServer;
 using qv::test::peak_resident;
@@ -40,7 +42,6 @@ using namespace std::chrono_literals;
 // machine.
 constexpr auto IDLE = 10s;
 constexpr auto MARGIN = 8s;
-constexpr std::size_t MiB = std::size_t(1) << 20;
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
