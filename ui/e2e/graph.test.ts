@@ -199,8 +199,9 @@ describe.skipIf(skip)("knowledge graph", () => {
     await page.getByRole("button", { name: "Connect" }).click();
     await expect.poll(() => page.getByText("🔗 Connect mode").count()).toBe(1);
     await connect(page, "note-b", "note-a");
+    // The two notes are written side by side, so either may land first.
     await eventually(() => connectionsOf(host, "b")).toEqual(["Alpha"]);
-    expect(await connectionsOf(host, "a")).toEqual(["Topic x", "Beta"]);
+    await eventually(() => connectionsOf(host, "a")).toEqual(["Topic x", "Beta"]);
     await eventually(() => edge(page, "e-note-a-note-b").count()).toBe(1);
     await expect.poll(() => page.getByRole("button", { name: "Connect" }).count()).toBe(1);
   });
