@@ -70,6 +70,16 @@ describe.each(THEMES)("journeys in the %s theme", (theme) => {
       await app.find("xpath", alertSaying("Could not read the notebook: "));
       expect(await app.text()).toContain("— total thoughts");
       await step("full-disk-notes", UNREAD_LOGS);
+      await app.openView("Graph");
+      await app.find("xpath", alertSaying("Could not read the notebook: "));
+      // The header's three counts, beside its Connect button.
+      const counts = await app.run<string[]>(
+        "const row = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Connect').parentElement;" +
+          "return [...row.querySelectorAll(':scope > .rounded-full')].map((e) => e.textContent.trim())",
+      );
+      expect(counts).toEqual(["—", "—", "—"]);
+      await step("full-disk-graph", UNREAD_LOGS);
+      await app.openView("Notes");
 
       // Space again: the next re-read opens the notebook, in this same page.
       await app.run("document.documentElement.dataset.walkSamePage = '1'");
